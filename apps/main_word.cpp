@@ -1,0 +1,5 @@
+// hfmbx-word: the mailbox with its controller driver.
+#include "core/build.h"
+#include "core/main_loop.h"
+
+int main(int argc, char** argv) { return hfmbx_main(argc, argv, build_word); }

@@ -1,0 +1,229 @@
+// Reading the configuration file: text, word and number keys with their
+// synonyms, then the values derived from them in a fixed order.
+#include "core/build.h"
+#include "core/fields.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "platform/dosfile.h"
+#include "platform/process.h"
+#include "platform/rawkey.h"
+#include "platform/timefmt.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+settings_rec settings;
+derived_words words;
+
+namespace {
+
+struct text_key {
+    const char* name;
+    char* field;
+    int size;
+};
+struct word_key {
+    const char* name;
+    char* field;
+    int size;
+};
+struct number_key {
+    const char* name;
+    int16_t* field;
+};
+
+#define SZ(f) static_cast<int>(sizeof(f))
+
+// Tables in the order the keys are looked up.
+const text_key text_keys[] = {
+    {"SIGNON", settings.signon, SZ(settings.signon)},
+    {"SYSMSG", settings.sysmsg, SZ(settings.sysmsg)},
+    {"QTH", settings.qth, SZ(settings.qth)},
+    {"AMTDEV", settings.amtdev, SZ(settings.amtdev)},
+};
+
+const word_key word_keys[] = {
+    {"MYCALL", settings.mycall, SZ(settings.mycall)},
+    {"MYSELCAL", settings.myselcal, SZ(settings.myselcal)},
+    {"STATION", settings.mycall, SZ(settings.mycall)},
+    {"MYROUTE", settings.myroute, SZ(settings.myroute)},
+    {"STASEL", settings.myselcal, SZ(settings.myselcal)},
+    {"MYSUFFIX", settings.mysuffix, SZ(settings.mysuffix)},
+    {"EXT", settings.mysuffix, SZ(settings.mysuffix)},
+    {"CALL", core.remote_call, SZ(core.remote_call)},
+    {"SELCAL", core.remote_selcal, SZ(core.remote_selcal)},
+    {"ALOG", settings.alog, SZ(settings.alog)},
+    {"PRINTER", settings.printer, SZ(settings.printer)},
+    {"ADELAY", settings.adelay, SZ(settings.adelay)},
+    {"MID", settings.mid, SZ(settings.mid)},
+    {"PRIVCALL", settings.privcall, SZ(settings.privcall)},
+};
+
+const number_key number_keys[] = {
+    {"AMTPORT", &settings.amtport},
+    {"AMTRATE", &settings.amtrate},
+    {"TUPDATE", &settings.tupdate},
+    {"ALMOFF", &settings.almoff},
+    {"ALMON", &settings.almon},
+    {"PRTLOG", &settings.prtlog},
+    {"LOGFEC", &settings.logfec},
+    {"LOGLF", &settings.loglf},
+    {"MAXLINES", &settings.maxlines},
+    {"MSGFF", &settings.msgff},
+    {"AMODE", &settings.amode},
+    {"AAB", &settings.aab},
+    {"AUTOLOG", &settings.autolog},
+    {"NLS", &settings.nls},
+    {"OWNHEADER", &settings.ownheader},
+    {"AMTORTIMEOUT", &settings.amtortimeout},
+    {"SHORTHEADERS", &settings.shortheaders},
+    {"STATFORE", &settings.statfore},
+    {"STATBACK", &settings.statback},
+    {"WDOFORE", &settings.wdofore},
+    {"WDOBACK", &settings.wdoback},
+    {"POPFORE", &settings.popfore},
+    {"POPBACK", &settings.popback},
+    {"HEAP", &settings.heap},
+    {"LCMD", &settings.lcmd},
+    {"PCISCAN", &settings.pciscan},
+    {"PCICD", &settings.pcicd},
+    {"PCITD", &settings.pcitd},
+    {"PCIAD", &settings.pciad},
+    {"PCIPD", &settings.pcipd},
+    {"PCIDLY", &settings.pcidly},
+    {"MARS", &settings.mars},
+    {"LOWERCASE", &settings.lowercase},
+    {"NORTON", &settings.norton},
+    {"EVENTLOG", &settings.eventlog},
+    {"PK232REV", &settings.pk232rev},
+    {"ERRTHRH", &settings.amt_d},
+    {"AMT-D", &settings.amt_d},
+    {"AMT-F", &settings.amt_f},
+    {"AUTOREGISTER", &settings.autoregister},
+};
+
+// Decimal with optional sign; stops at the first non-digit; low 16 bits kept.
+int16_t to_number(const char* s) {
+    long v = std::strtol(s, nullptr, 10);
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned long>(v) & 0xFFFF));
+}
+
+void read_line(const char* line) {
+    parsed_line p;
+    parse_fields(line, p, "=\r\n");
+    if (p.count == 0 || std::strcmp(p.field[0], ".") == 0) return;
+    for (const auto& k : text_keys) {
+        if (std::strcmp(p.field[0], k.name) != 0) continue;
+        const char* eq = std::strchr(line, '=');
+        char value[128] = "";
+        if (eq) copy_cut(value, eq + 1, SZ(value));
+        value[std::strcspn(value, "\r\n")] = 0;
+        copy_cut(k.field, value, k.size);
+    }
+    parse_fields(line, p, " =\r\n");
+    for (const auto& k : word_keys)
+        if (std::strcmp(p.field[0], k.name) == 0) copy_cut(k.field, p.field[1], k.size);
+    for (const auto& k : number_keys)
+        if (std::strcmp(p.field[0], k.name) == 0) *k.field = to_number(p.field[1]);
+}
+
+void set_words(bool mars) {
+    copy_cut(words.eom_word, mars ? "ZZZZ" : "NNNN", SZ(words.eom_word));
+    copy_cut(words.logon_word, mars ? "ZKB" : "LOGON", SZ(words.logon_word));
+    copy_cut(words.end_word, mars ? "AR" : "SK", SZ(words.end_word));
+    copy_cut(words.traffic_word, mars ? "ATS" : "NTS", SZ(words.traffic_word));
+    copy_cut(words.over_word, mars ? "K +?" : "GA+?", SZ(words.over_word));
+}
+
+} // namespace
+
+void settings_reset() {
+    settings = settings_rec{};
+    words = derived_words{};
+    copy_cut(settings.signon, "If your need help type 'HELP(CR/LF)'", SZ(settings.signon));
+    copy_cut(settings.alog, "LOG", SZ(settings.alog));
+    copy_cut(settings.printer, "NONE", SZ(settings.printer));
+    copy_cut(core.remote_call, "****", SZ(core.remote_call));
+    core.remote_selcal[0] = 0;
+    settings.amtport = 1;
+    settings.tupdate = 0;
+    settings.almoff = 999;
+    settings.almon = 999;
+    settings.prtlog = 1;
+    settings.logfec = 1;
+    settings.loglf = 0;
+    settings.maxlines = 60;
+    settings.msgff = 0;
+    settings.amode = 1;
+    settings.autolog = 1;
+    settings.nls = 1;
+    settings.ownheader = 0;
+    settings.shortheaders = 1;
+    settings.statfore = 0;
+    settings.statback = 7;
+    settings.wdofore = 15;
+    settings.wdoback = 1;
+    settings.popfore = 15;
+    settings.popback = 7;
+    settings.heap = 0;
+    settings.lcmd = 1;
+    settings.mars = 0;
+    settings.norton = 1;
+    settings.eventlog = 0;
+    settings.pk232rev = 0;
+    settings.autoregister = 1;
+    // Before a build is installed (tests), the PK-232 defaults.
+    static const build_info fallback = {"hfmbx", "2.09", 2400, 0, 60, 0, 0, 0, false, nullptr};
+    const build_info* b = build ? build : &fallback;
+    settings.amtrate = b->amtrate;
+    settings.aab = b->aab;
+    settings.amtortimeout = b->amtortimeout;
+    settings.lowercase = b->lowercase;
+    settings.amt_d = b->amt_d;
+    settings.amt_f = b->amt_f;
+    set_words(false);
+    copy_cut(words.tz_word, "GMT", SZ(words.tz_word));
+}
+
+bool load_config() {
+    copy_cut(words.tz_word, tz_setup().c_str(), SZ(words.tz_word));
+    FILE* fp = dos_fopen("ORBE.CNF", "rb");
+    if (!fp) {
+        fp = dos_fopen("TARN.CNF", "rb");
+        if (!fp) return false;
+        settings.mars = 1;
+    }
+    char line[80];
+    while (std::fgets(line, sizeof line, fp)) read_line(line);
+    std::fclose(fp);
+
+    if (settings.amtport != 0) --settings.amtport;
+    if (settings.signon[0]) {
+        settings.signon[sizeof settings.signon - 3] = 0;
+        std::strcat(settings.signon, "\r\n");
+    }
+    if (!settings.myroute[0]) copy_cut(settings.myroute, settings.mycall, SZ(settings.myroute));
+    if (settings.mars == 1) {
+        set_words(true);
+        if (std::strcmp(words.tz_word, "GMT") == 0) copy_cut(words.tz_word, "Z", SZ(words.tz_word));
+    }
+    if (!settings.mid[0]) copy_cut(settings.mid, settings.mycall, SZ(settings.mid));
+    settings.mid[7] = 0;
+    if (settings.mars == 0) settings.mycall[6] = 0;
+    if (std::strlen(settings.mycall) > 6) {
+        settings.mycall[7] = 0;
+        copy_cut(words.short_call, settings.mycall + 1, SZ(words.short_call));
+    } else {
+        copy_cut(words.short_call, settings.mycall, SZ(words.short_call));
+    }
+    return true;
+}
+
+void read_config() {
+    if (load_config()) return;
+    std::fputs("Configuration file not found\nPress any key to continue...\n", stdout);
+    wait_raw_key();
+    end_process(0);
+}

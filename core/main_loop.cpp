@@ -1,0 +1,64 @@
+// Start-up and the main loop: one thread, one polled loop. A pass that moved
+// nothing waits briefly on the keyboard and the controller so that an idle
+// station does not burn a core.
+#include "core/main_loop.h"
+
+#include "controller/ctl.h"
+#include "core/build.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "platform/clock.h"
+#include "platform/dosfile.h"
+#include "platform/process.h"
+
+#include <cstdio>
+
+const build_info* build = nullptr;
+
+namespace {
+constexpr int idle_wait_ms = 10;
+}
+
+void startup(const char* argv0) {
+    core.now = clock_wall();
+    core.program_path = resolve_program_path(argv0);
+    dos_mkdir("MESSAGES");
+    dos_mkdir("ARCHIVE");
+    settings_reset();
+    read_config();
+    core.mbo_on = settings.amode ? 1 : 0;
+    ctl_init();
+    if (const ctl_driver* d = ctl_installed(); d && d->wait_fd) wait_watch_fd(d->wait_fd());
+}
+
+void main_pass() {
+    core.pass_busy = 0;
+    core.now = clock_wall();
+    ctl_poll();
+    while (int16_t ch = ctl_getc()) {
+        (void)ch;
+        core.pass_busy = 1;
+    }
+    while (int16_t ch = ctl_get_echo()) {
+        (void)ch;
+        core.pass_busy = 1;
+    }
+}
+
+void end_on_signal() {
+    ctl_shutdown();
+    end_process(0);
+}
+
+int hfmbx_main(int argc, char** argv, const build_info& b) {
+    build = &b;
+    ctl_install(b.driver);
+    signals_setup();
+    startup(argc > 0 ? argv[0] : nullptr);
+    while (!core.quit_requested) {
+        if (end_signal_pending()) end_on_signal();
+        main_pass();
+        if (!core.pass_busy) clock_get().idle_wait(idle_wait_ms);
+    }
+    end_process(0);
+}

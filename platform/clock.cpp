@@ -1,0 +1,54 @@
+// The real clock.
+#include "platform/clock.h"
+
+#include "platform/process.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+namespace {
+std::vector<int>& watched() {
+    static std::vector<int> fds;
+    return fds;
+}
+} // namespace
+
+void wait_watch_fd(int fd) {
+    if (fd >= 0 && std::find(watched().begin(), watched().end(), fd) == watched().end())
+        watched().push_back(fd);
+}
+void wait_unwatch_fd(int fd) { std::erase(watched(), fd); }
+
+namespace {
+class real_clock : public host_clock {
+public:
+    int64_t wall() override { return static_cast<int64_t>(::time(nullptr)); }
+    int64_t mono_ms() override {
+        timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+    }
+    void sleep_ms(int ms) override {
+        timespec ts{ms / 1000, (ms % 1000) * 1'000'000L};
+        while (nanosleep(&ts, &ts) != 0) {
+        }
+    }
+    void idle_wait(int ms) override {
+        if (end_signal_pending()) return;
+        pollfd p[16];
+        nfds_t n = 0;
+        for (int fd : watched())
+            if (n < 15) p[n++] = {fd, POLLIN, 0};
+        if (end_signal_fd() >= 0) p[n++] = {end_signal_fd(), POLLIN, 0};
+        ::poll(p, n, ms);
+    }
+};
+real_clock the_real_clock;
+host_clock* current = &the_real_clock;
+} // namespace
+
+host_clock& clock_get() { return *current; }
+void clock_install(host_clock* c) { current = c ? c : &the_real_clock; }

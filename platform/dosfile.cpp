@@ -1,0 +1,250 @@
+// DOS names, DOS text mode through a stream cookie, file commit.
+#include "platform/dosfile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <unordered_map>
+
+std::string dos_path(const char* dos_name) {
+    std::string s = dos_name ? dos_name : "";
+    for (auto& c : s)
+        if (c == '\\') c = '/';
+    while (!s.empty() && s.back() == '.' && s != "." && s != "..") s.pop_back();
+    if (strcasecmp(s.c_str(), "NUL") == 0) return "/dev/null";
+    return s;
+}
+
+namespace {
+
+// Text streams are cookie streams without a descriptor of their own; the
+// commit finds their descriptor here.
+std::unordered_map<FILE*, int>& text_fds() {
+    static std::unordered_map<FILE*, int> m;
+    return m;
+}
+
+struct text_cookie {
+    int fd;
+    FILE* fp = nullptr;
+    bool pending_cr = false; // a CR read at the end of a chunk
+    bool at_eof = false;     // 0x1A seen
+};
+
+ssize_t text_read(void* c, char* buf, size_t size) {
+    auto* t = static_cast<text_cookie*>(c);
+    size_t out = 0;
+    char in[4096];
+    while (out == 0 && !t->at_eof) {
+        size_t want = size < sizeof in ? size : sizeof in;
+        ssize_t n = ::read(t->fd, in, want);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) {
+            if (t->pending_cr) {
+                buf[out++] = '\r';
+                t->pending_cr = false;
+            }
+            break;
+        }
+        for (ssize_t i = 0; i < n && out < size; ++i) {
+            char ch = in[i];
+            if (t->pending_cr) {
+                t->pending_cr = false;
+                if (ch != '\n') buf[out++] = '\r';
+                if (out >= size) { // no room: keep the byte for the next read
+                    ::lseek(t->fd, i - n, SEEK_CUR);
+                    break;
+                }
+            }
+            if (ch == 0x1A) {
+                t->at_eof = true;
+                break;
+            }
+            if (ch == '\r') {
+                t->pending_cr = true;
+                continue;
+            }
+            buf[out++] = ch;
+            if (out >= size && i + 1 < n) {
+                ::lseek(t->fd, i + 1 - n, SEEK_CUR);
+                break;
+            }
+        }
+    }
+    return static_cast<ssize_t>(out);
+}
+
+bool write_all(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+ssize_t text_write(void* c, const char* buf, size_t size) {
+    auto* t = static_cast<text_cookie*>(c);
+    char out[8192];
+    size_t o = 0;
+    for (size_t i = 0; i < size; ++i) {
+        if (o + 2 > sizeof out) {
+            if (!write_all(t->fd, out, o)) return -1;
+            o = 0;
+        }
+        if (buf[i] == '\n') out[o++] = '\r';
+        out[o++] = buf[i];
+    }
+    if (o && !write_all(t->fd, out, o)) return -1;
+    return static_cast<ssize_t>(size);
+}
+
+int text_seek(void* c, off64_t* pos, int whence) {
+    auto* t = static_cast<text_cookie*>(c);
+    off_t r = ::lseek(t->fd, static_cast<off_t>(*pos), whence);
+    if (r < 0) return -1;
+    t->pending_cr = false;
+    t->at_eof = false;
+    *pos = r;
+    return 0;
+}
+
+int text_close(void* c) {
+    auto* t = static_cast<text_cookie*>(c);
+    text_fds().erase(t->fp);
+    int r = ::close(t->fd);
+    delete t;
+    return r;
+}
+
+int open_flags(const char* mode, bool& ok) {
+    ok = true;
+    bool plus = std::strchr(mode, '+') != nullptr;
+    switch (mode[0]) {
+    case 'r': return plus ? O_RDWR : O_RDONLY;
+    case 'w': return (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    case 'a': return (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    default: ok = false; return 0;
+    }
+}
+
+} // namespace
+
+FILE* dos_fopen(const char* dos_name, const char* mode) {
+    std::string path = dos_path(dos_name);
+    if (strcasecmp(path.c_str(), "CON") == 0 || !mode) {
+        errno = EACCES;
+        return nullptr;
+    }
+    bool ok;
+    int flags = open_flags(mode, ok);
+    if (!ok) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    std::string fmode = mode;
+    std::erase(fmode, 'b');
+    std::erase(fmode, 't');
+    if (std::strchr(mode, 'b')) {
+        FILE* fp = ::fdopen(fd, fmode.c_str());
+        if (!fp) ::close(fd);
+        return fp;
+    }
+    auto* t = new text_cookie{fd};
+    cookie_io_functions_t io{text_read, text_write, text_seek, text_close};
+    FILE* fp = ::fopencookie(t, fmode.c_str(), io);
+    if (!fp) {
+        ::close(fd);
+        delete t;
+        return nullptr;
+    }
+    t->fp = fp;
+    text_fds()[fp] = fd;
+    if (mode[0] == 'a') ::fseek(fp, 0, SEEK_END);
+    return fp;
+}
+
+std::string dos_find_nocase(const char* dos_name) {
+    std::string path = dos_path(dos_name);
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) return path;
+    std::string dir = ".", base = path;
+    if (auto slash = path.rfind('/'); slash != std::string::npos) {
+        dir = path.substr(0, slash);
+        base = path.substr(slash + 1);
+        if (dir.empty()) dir = "/";
+    }
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return path;
+    std::string found = path;
+    while (dirent* e = ::readdir(d)) {
+        if (strcasecmp(e->d_name, base.c_str()) == 0) {
+            found.clear();
+            if (dir != ".") {
+                found.append(dir);
+                found.push_back('/');
+            }
+            found.append(e->d_name);
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+FILE* dos_fopen_nocase(const char* dos_name, const char* mode) {
+    FILE* fp = dos_fopen(dos_name, mode);
+    if (fp || errno != ENOENT) return fp;
+    std::string real = dos_find_nocase(dos_name);
+    return dos_fopen(real.c_str(), mode);
+}
+
+void file_commit(FILE* fp) {
+    if (!fp) return;
+    ::fflush(fp);
+    int fd = ::fileno(fp);
+    if (fd < 0) {
+        auto it = text_fds().find(fp);
+        if (it != text_fds().end()) fd = it->second;
+    }
+    if (fd >= 0) ::fsync(fd);
+}
+
+bool dos_mkdir(const char* dos_name) {
+    std::string path = dos_path(dos_name);
+    return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+bool dos_exists(const char* dos_name) {
+    struct stat st;
+    return ::stat(dos_path(dos_name).c_str(), &st) == 0;
+}
+
+bool dos_remove(const char* dos_name) { return ::unlink(dos_path(dos_name).c_str()) == 0; }
+
+bool dos_rename(const char* from, const char* to) {
+    std::string t = dos_path(to);
+    if (::rename(dos_path(from).c_str(), t.c_str()) != 0) return false;
+    std::string dir = ".";
+    if (auto slash = t.rfind('/'); slash != std::string::npos) dir = t.substr(0, slash);
+    int dfd = ::open(dir.empty() ? "/" : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}

@@ -1,0 +1,33 @@
+// Files as the station sees them: DOS names mapped onto the working directory,
+// DOS text mode (LF written as CR LF, CR LF read as LF, 0x1A ends a text file),
+// and the commit that puts a file's data on disk.
+#pragma once
+#include <cstdio>
+#include <string>
+
+// "MESSAGES\1234." -> "MESSAGES/1234"; "NUL" -> "/dev/null".
+std::string dos_path(const char* dos_name);
+
+// fopen with a DOS mode string. Without "b" the stream is in DOS text mode.
+// Positions (ftell, fseek) are bytes on disk; fflush before ftell on a text
+// stream that has been written. Every stream is close-on-exec. "CON" is refused.
+FILE* dos_fopen(const char* dos_name, const char* mode);
+
+// As dos_fopen, but a file the operator writes is also found when its name
+// differs in case only (HELP, INFO, FORWARD.VRD and the like).
+FILE* dos_fopen_nocase(const char* dos_name, const char* mode);
+
+// The on-disk name of an operator file, found without regard to case; the
+// mapped name itself when nothing matches.
+std::string dos_find_nocase(const char* dos_name);
+
+// Flush the stream and make the system write it to disk (fflush + fsync).
+void file_commit(FILE* fp);
+
+// Creates a directory; an existing one is left as it is. True on success.
+bool dos_mkdir(const char* dos_name);
+
+bool dos_exists(const char* dos_name);
+bool dos_remove(const char* dos_name);
+// Replaces `to` by `from` (rename; the directory entry is synced).
+bool dos_rename(const char* from, const char* to);

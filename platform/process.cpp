@@ -1,0 +1,106 @@
+// Own path, re-execution, program-end hooks and the end signals.
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+std::string resolve_program_path(const char* argv0) {
+    std::vector<char> buf(256);
+    for (;;) {
+        ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0) break;
+        if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
+        buf.resize(buf.size() * 2);
+    }
+    if (argv0) {
+        if (char* r = ::realpath(argv0, nullptr)) {
+            std::string s = r;
+            std::free(r);
+            return s;
+        }
+        return argv0;
+    }
+    return {};
+}
+
+void host_process::exit_process(int status) {
+    run_program_end_hooks();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+namespace {
+
+class real_process : public host_process {
+public:
+    void reexec(const std::string& path) override {
+        run_program_end_hooks();
+        std::fflush(nullptr);
+        char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        ::execv(path.c_str(), argv);
+    }
+};
+real_process the_real_process;
+host_process* current = &the_real_process;
+
+std::vector<void (*)()>& hooks() {
+    static std::vector<void (*)()> h;
+    return h;
+}
+
+volatile sig_atomic_t end_flag = 0;
+int sig_pipe[2] = {-1, -1};
+
+void on_end_signal(int) {
+    end_flag = 1;
+    if (sig_pipe[1] >= 0) {
+        int saved = errno;
+        char b = 1;
+        [[maybe_unused]] ssize_t r = ::write(sig_pipe[1], &b, 1);
+        errno = saved;
+    }
+}
+
+} // namespace
+
+host_process& process_get() { return *current; }
+void end_process(int status) {
+    current->exit_process(status);
+    std::_Exit(status);
+}
+void process_install(host_process* p) { current = p ? p : &the_real_process; }
+
+void at_program_end(void (*fn)()) {
+    for (auto h : hooks())
+        if (h == fn) return;
+    hooks().push_back(fn);
+}
+
+void run_program_end_hooks() {
+    auto h = hooks();
+    hooks().clear();
+    for (auto it = h.rbegin(); it != h.rend(); ++it) (*it)();
+}
+
+void signals_setup() {
+    if (sig_pipe[0] < 0 && ::pipe2(sig_pipe, O_CLOEXEC | O_NONBLOCK) != 0) sig_pipe[0] = sig_pipe[1] = -1;
+    struct sigaction sa{};
+    sa.sa_handler = on_end_signal;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGHUP, &sa, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+    // A re-executed program inherits the mask: make sure nothing stays blocked.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+bool end_signal_pending() { return end_flag != 0; }
+int end_signal_fd() { return sig_pipe[0]; }

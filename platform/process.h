@@ -1,0 +1,49 @@
+// The program's own process: its resolved path, re-execution of itself,
+// the end on SIGTERM/SIGHUP, handing the terminal to other programs.
+#pragma once
+#include <string>
+#include <vector>
+
+// Resolves the program's own file once at start-up (/proc/self/exe), so that
+// it can be re-executed from any working directory.
+std::string resolve_program_path(const char* argv0);
+
+// Re-execution goes through an interface so that tests can see it happen.
+class host_process {
+public:
+    virtual ~host_process() = default;
+    // Replaces the running program by `path`, no arguments, same directory.
+    // Returns only when that fails.
+    virtual void reexec(const std::string& path) = 0;
+    // Ends the process with `status`.
+    [[noreturn]] virtual void exit_process(int status);
+};
+
+// Thrown by the fake in place of ending the process.
+struct process_exit {
+    int status;
+};
+
+class fake_process : public host_process {
+public:
+    std::vector<std::string> reexecs;
+    void reexec(const std::string& path) override { reexecs.push_back(path); }
+    [[noreturn]] void exit_process(int status) override { throw process_exit{status}; }
+};
+
+host_process& process_get();
+// Ends the process through the installed interface (the fake throws).
+[[noreturn]] void end_process(int status);
+void process_install(host_process* p); // null restores the real one
+
+// Hooks run before the program is replaced or ends: the terminal restored,
+// files closed. Later hooks run first.
+void at_program_end(void (*fn)());
+void run_program_end_hooks();
+
+// SIGTERM and SIGHUP only set a flag; the main loop (and every wait for a
+// key) looks at it. SIGPIPE is ignored.
+void signals_setup();
+bool end_signal_pending();
+int end_signal_fd(); // readable when an end signal is pending (for poll)
+

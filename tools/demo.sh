@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the programs and starts hfmbx-pk232 in a demo station directory
+# (./demo) with no radio attached: the operator plays the remote station in
+# the local session.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+bash tools/deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(nproc)"
+mkdir -p demo
+if [ ! -f demo/ORBE.CNF ] && [ ! -f demo/TARN.CNF ]; then
+    cat > demo/ORBE.CNF <<'CNF'
+. Demo station: no controller attached (AMTPORT -1).
+MYCALL=N0CALL
+MYSELCAL=NCLL
+QTH=Demo station
+AMTPORT=-1
+EVENTLOG=1
+CNF
+fi
+cd demo
+export LANG="${LANG:-C.UTF-8}"
+exec "$root/build/hfmbx-pk232"
