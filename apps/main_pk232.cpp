@@ -2,4 +2,6 @@
 #include "core/build.h"
 #include "core/main_loop.h"
 
-int main(int argc, char** argv) { return hfmbx_main(argc, argv, build_pk232); }
+int main(int argc, char** argv) {
+    return hfmbx_main(argc, argv, build_pk232);
+}

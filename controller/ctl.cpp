@@ -7,9 +7,15 @@ namespace {
 const ctl_driver* driver = nullptr;
 }
 
-void ctl_install(const ctl_driver* d) { driver = d; }
-const ctl_driver* ctl_installed() { return driver; }
-void ctl_reset() { lnk = link_state{}; }
+void ctl_install(const ctl_driver* d) {
+    driver = d;
+}
+const ctl_driver* ctl_installed() {
+    return driver;
+}
+void ctl_reset() {
+    lnk = link_state{};
+}
 
 void ctl_init() {
     if (driver && driver->init) driver->init();
@@ -26,8 +32,12 @@ void ctl_puts(const char* text) {
 void ctl_abort(int16_t flag) {
     if (driver && driver->abort) driver->abort(flag);
 }
-int16_t ctl_getc() { return driver && driver->getc ? driver->getc() : 0; }
-int16_t ctl_get_echo() { return driver && driver->get_echo ? driver->get_echo() : 0; }
+int16_t ctl_getc() {
+    return driver && driver->getc ? driver->getc() : 0;
+}
+int16_t ctl_get_echo() {
+    return driver && driver->get_echo ? driver->get_echo() : 0;
+}
 void ctl_poll() {
     if (driver && driver->poll) driver->poll();
 }

@@ -7,7 +7,14 @@
 // Link modes and statuses as the status line shows them.
 enum link_mode_code : int16_t { LM_ARQ = 0, LM_FEC = 1, LM_TTY = 2, LM_CW = 3 };
 enum link_status_code : int16_t {
-    LS_ERR = 0, LS_RQR, LS_TFC, LS_IDL, LS_OVR, LS_PHA, LS_SBY, LS_ESC
+    LS_ERR = 0,
+    LS_RQR,
+    LS_TFC,
+    LS_IDL,
+    LS_OVR,
+    LS_PHA,
+    LS_SBY,
+    LS_ESC
 };
 
 struct link_state {

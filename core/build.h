@@ -6,9 +6,9 @@
 struct ctl_driver;
 
 struct build_info {
-    const char* program;   // "hfmbx-pk232"
-    const char* version;   // "2.09" or "2.08"
-    int16_t amtrate;       // per-build setting defaults
+    const char* program; // "hfmbx-pk232"
+    const char* version; // "2.09" or "2.08"
+    int16_t amtrate;     // per-build setting defaults
     int16_t aab;
     int16_t amtortimeout;
     int16_t lowercase;

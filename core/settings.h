@@ -20,10 +20,10 @@ struct settings_rec {
     char mid[30];
     char privcall[10]; // call sign given full rights by the register
     // Number keys.
-    int16_t amtport, amtrate, tupdate, almoff, almon, prtlog, logfec, loglf, maxlines, msgff,
-        amode, aab, autolog, nls, ownheader, amtortimeout, shortheaders, statfore, statback,
-        wdofore, wdoback, popfore, popback, heap, lcmd, pciscan, pcicd, pcitd, pciad, pcipd,
-        pcidly, mars, lowercase, norton, eventlog, pk232rev, amt_d, amt_f, autoregister;
+    int16_t amtport, amtrate, tupdate, almoff, almon, prtlog, logfec, loglf, maxlines, msgff, amode,
+        aab, autolog, nls, ownheader, amtortimeout, shortheaders, statfore, statback, wdofore,
+        wdoback, popfore, popback, heap, lcmd, pciscan, pcicd, pcitd, pciad, pcipd, pcidly, mars,
+        lowercase, norton, eventlog, pk232rev, amt_d, amt_f, autoregister;
 };
 
 // Values derived after loading.

@@ -3,4 +3,6 @@
 
 core_state core;
 
-void core_reset() { core = core_state{}; }
+void core_reset() {
+    core = core_state{};
+}

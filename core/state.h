@@ -5,15 +5,25 @@
 #include <string>
 
 enum session_code : int16_t {
-    SS_SBY = 0, SS_OPN, SS_INP, SS_OUT, SS_TSF, SS_NEW, SS_SBJ, SS_FWD, SS_CFM, SS_HDR, SS_CFM2
+    SS_SBY = 0,
+    SS_OPN,
+    SS_INP,
+    SS_OUT,
+    SS_TSF,
+    SS_NEW,
+    SS_SBJ,
+    SS_FWD,
+    SS_CFM,
+    SS_HDR,
+    SS_CFM2
 };
 
 enum console_code : int16_t { CM_MSGMGR = 1, CM_CHANNEL = 2, CM_LOCAL = 4 };
 
 struct core_state {
-    int64_t now = 0;                // seconds since 1970, GMT
-    std::string program_path;       // the program's own file, for restarts
-    int16_t desqview_version = 0;   // never present here
+    int64_t now = 0;              // seconds since 1970, GMT
+    std::string program_path;     // the program's own file, for restarts
+    int16_t desqview_version = 0; // never present here
     int16_t quit_requested = 0;
     int16_t console_mode = CM_CHANNEL;
     int16_t session_state = SS_SBY;
@@ -26,9 +36,9 @@ struct core_state {
     int16_t fwd_request = 0;
     int16_t fwd_call = 0;
     int16_t update_due = 0;
-    FILE* send_fp = nullptr;        // text file sent line by line
-    FILE* xmit_fp = nullptr;        // stored message being transmitted
-    int16_t pass_busy = 0;          // something moved this pass: no idle wait
+    FILE* send_fp = nullptr; // text file sent line by line
+    FILE* xmit_fp = nullptr; // stored message being transmitted
+    int16_t pass_busy = 0;   // something moved this pass: no idle wait
 };
 
 extern core_state core;

@@ -20,11 +20,13 @@ void wait_watch_fd(int fd) {
     if (fd >= 0 && std::find(watched().begin(), watched().end(), fd) == watched().end())
         watched().push_back(fd);
 }
-void wait_unwatch_fd(int fd) { std::erase(watched(), fd); }
+void wait_unwatch_fd(int fd) {
+    std::erase(watched(), fd);
+}
 
 namespace {
 class real_clock : public host_clock {
-public:
+  public:
     int64_t wall() override { return static_cast<int64_t>(::time(nullptr)); }
     int64_t mono_ms() override {
         timespec ts;
@@ -50,5 +52,9 @@ real_clock the_real_clock;
 host_clock* current = &the_real_clock;
 } // namespace
 
-host_clock& clock_get() { return *current; }
-void clock_install(host_clock* c) { current = c ? c : &the_real_clock; }
+host_clock& clock_get() {
+    return *current;
+}
+void clock_install(host_clock* c) {
+    current = c ? c : &the_real_clock;
+}

@@ -4,11 +4,11 @@
 #include <cstdint>
 
 class host_clock {
-public:
+  public:
     virtual ~host_clock() = default;
-    virtual int64_t wall() = 0;               // seconds since 1970, GMT
-    virtual int64_t mono_ms() = 0;            // monotonic milliseconds
-    virtual void sleep_ms(int ms) = 0;        // a wait that nothing needs to interrupt
+    virtual int64_t wall() = 0;        // seconds since 1970, GMT
+    virtual int64_t mono_ms() = 0;     // monotonic milliseconds
+    virtual void sleep_ms(int ms) = 0; // a wait that nothing needs to interrupt
     // The main loop's idle wait: at most `ms`, ended at once by input on a
     // watched descriptor (keyboard, controller) or an end signal.
     virtual void idle_wait(int ms) = 0;
@@ -19,7 +19,7 @@ void wait_watch_fd(int fd);
 void wait_unwatch_fd(int fd);
 
 class fake_clock : public host_clock {
-public:
+  public:
     int64_t start_wall = 1'000'000'000; // 2001-09-09 01:46:40 GMT
     int64_t mono = 0;
     int64_t wall() override { return start_wall + mono / 1000; }
@@ -34,6 +34,12 @@ host_clock& clock_get();
 void clock_install(host_clock* c); // null restores the real clock
 
 // Shorthands for the rest of the program.
-inline int64_t clock_wall() { return clock_get().wall(); }
-inline int64_t clock_mono_ms() { return clock_get().mono_ms(); }
-inline void clock_sleep_ms(int ms) { clock_get().sleep_ms(ms); }
+inline int64_t clock_wall() {
+    return clock_get().wall();
+}
+inline int64_t clock_mono_ms() {
+    return clock_get().mono_ms();
+}
+inline void clock_sleep_ms(int ms) {
+    clock_get().sleep_ms(ms);
+}

@@ -234,7 +234,9 @@ bool dos_exists(const char* dos_name) {
     return ::stat(dos_path(dos_name).c_str(), &st) == 0;
 }
 
-bool dos_remove(const char* dos_name) { return ::unlink(dos_path(dos_name).c_str()) == 0; }
+bool dos_remove(const char* dos_name) {
+    return ::unlink(dos_path(dos_name).c_str()) == 0;
+}
 
 bool dos_rename(const char* from, const char* to) {
     std::string t = dos_path(to);

@@ -15,7 +15,8 @@ std::string resolve_program_path(const char* argv0) {
     for (;;) {
         ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
         if (n < 0) break;
-        if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
+        if (static_cast<size_t>(n) < buf.size())
+            return std::string(buf.data(), static_cast<size_t>(n));
         buf.resize(buf.size() * 2);
     }
     if (argv0) {
@@ -38,7 +39,7 @@ void host_process::exit_process(int status) {
 namespace {
 
 class real_process : public host_process {
-public:
+  public:
     void reexec(const std::string& path) override {
         run_program_end_hooks();
         std::fflush(nullptr);
@@ -69,12 +70,16 @@ void on_end_signal(int) {
 
 } // namespace
 
-host_process& process_get() { return *current; }
+host_process& process_get() {
+    return *current;
+}
 void end_process(int status) {
     current->exit_process(status);
     std::_Exit(status);
 }
-void process_install(host_process* p) { current = p ? p : &the_real_process; }
+void process_install(host_process* p) {
+    current = p ? p : &the_real_process;
+}
 
 void at_program_end(void (*fn)()) {
     for (auto h : hooks())
@@ -89,8 +94,9 @@ void run_program_end_hooks() {
 }
 
 void signals_setup() {
-    if (sig_pipe[0] < 0 && ::pipe2(sig_pipe, O_CLOEXEC | O_NONBLOCK) != 0) sig_pipe[0] = sig_pipe[1] = -1;
-    struct sigaction sa{};
+    if (sig_pipe[0] < 0 && ::pipe2(sig_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        sig_pipe[0] = sig_pipe[1] = -1;
+    struct sigaction sa {};
     sa.sa_handler = on_end_signal;
     sigemptyset(&sa.sa_mask);
     ::sigaction(SIGTERM, &sa, nullptr);
@@ -102,5 +108,9 @@ void signals_setup() {
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-bool end_signal_pending() { return end_flag != 0; }
-int end_signal_fd() { return sig_pipe[0]; }
+bool end_signal_pending() {
+    return end_flag != 0;
+}
+int end_signal_fd() {
+    return sig_pipe[0];
+}

@@ -10,7 +10,7 @@ std::string resolve_program_path(const char* argv0);
 
 // Re-execution goes through an interface so that tests can see it happen.
 class host_process {
-public:
+  public:
     virtual ~host_process() = default;
     // Replaces the running program by `path`, no arguments, same directory.
     // Returns only when that fails.
@@ -25,7 +25,7 @@ struct process_exit {
 };
 
 class fake_process : public host_process {
-public:
+  public:
     std::vector<std::string> reexecs;
     void reexec(const std::string& path) override { reexecs.push_back(path); }
     [[noreturn]] void exit_process(int status) override { throw process_exit{status}; }
@@ -46,4 +46,3 @@ void run_program_end_hooks();
 void signals_setup();
 bool end_signal_pending();
 int end_signal_fd(); // readable when an end signal is pending (for poll)
-
