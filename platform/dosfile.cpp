@@ -174,6 +174,9 @@ FILE* dos_fopen(const char* dos_name, const char* mode) {
     }
     t->fp = fp;
     text_fds()[fp] = fd;
+    // A buffer of translated text would make ftell and fseek disagree with
+    // the bytes on disk; unbuffered, every position is a disk position.
+    if (mode[0] == 'r' || std::strchr(mode, '+')) ::setvbuf(fp, nullptr, _IONBF, 0);
     if (mode[0] == 'a') ::fseek(fp, 0, SEEK_END);
     return fp;
 }

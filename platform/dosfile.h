@@ -9,8 +9,9 @@
 std::string dos_path(const char* dos_name);
 
 // fopen with a DOS mode string. Without "b" the stream is in DOS text mode.
-// Positions (ftell, fseek) are bytes on disk; fflush before ftell on a text
-// stream that has been written. Every stream is close-on-exec. "CON" is refused.
+// Positions (ftell, fseek) are bytes on disk (text streams that can be read
+// are unbuffered for that; a write-only text stream needs fflush before ftell). Every stream is
+// close-on-exec. "CON" is refused.
 FILE* dos_fopen(const char* dos_name, const char* mode);
 
 // As dos_fopen, but a file the operator writes is also found when its name

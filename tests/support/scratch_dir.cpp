@@ -22,7 +22,9 @@ scratch_dir::~scratch_dir() {
 }
 
 void scratch_dir::write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+    std::filesystem::path p(dir + "/" + name);
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
 }
 
 std::string scratch_dir::read(const std::string& name) const {

@@ -10,7 +10,7 @@ class scratch_dir {
     scratch_dir(const scratch_dir&) = delete;
     scratch_dir& operator=(const scratch_dir&) = delete;
     const std::string& path() const { return dir; }
-    // Writes a file (bytes as given) relative to the directory.
+    // Writes a file (bytes as given) relative to the directory, making its folders.
     void write(const std::string& name, const std::string& bytes) const;
     // Reads a whole file; empty when it does not exist.
     std::string read(const std::string& name) const;
