@@ -3,13 +3,18 @@
 // station does not burn a core.
 #include "core/main_loop.h"
 
+#include "console/keys.h"
+#include "console/startup.h"
 #include "controller/ctl.h"
 #include "core/build.h"
+#include "core/link_watch.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "platform/clock.h"
 #include "platform/dosfile.h"
+#include "platform/keyboard.h"
 #include "platform/process.h"
+#include "platform/terminal.h"
 
 #include <cstdio>
 
@@ -26,15 +31,22 @@ void startup(const char* argv0) {
     dos_mkdir("ARCHIVE");
     settings_reset();
     read_config();
+    console_start();
     core.mbo_on = settings.amode ? 1 : 0;
     ctl_init();
     if (const ctl_driver* d = ctl_installed(); d && d->wait_fd) wait_watch_fd(d->wait_fd());
+    console_banner();
 }
 
 void main_pass() {
     core.pass_busy = 0;
     core.now = clock_wall();
     ctl_poll();
+    link_watch();
+    if (kbd_hit()) {
+        kbd_dispatch();
+        core.pass_busy = 1;
+    }
     while (int16_t ch = ctl_getc()) {
         (void)ch;
         core.pass_busy = 1;
@@ -43,6 +55,7 @@ void main_pass() {
         (void)ch;
         core.pass_busy = 1;
     }
+    term_render();
 }
 
 void end_on_signal() {
