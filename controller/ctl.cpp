@@ -1,11 +1,44 @@
-// Dispatch of the controller entry points to the installed driver.
+// Dispatch of the controller entry points to the installed driver, the
+// AMTPORT-negative rule and the local session without a controller.
 #include "controller/ctl.h"
 
+#include "controller/charq.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "logs/log.h"
+
 link_state lnk;
+ctl_hooks_rec ctl_hooks;
 
 namespace {
+
 const ctl_driver* driver = nullptr;
+
+// The local session's queues when no controller is attached.
+constexpr int16_t local_q_size = 1000;
+charq local_rx(local_q_size);
+charq local_echo(local_q_size);
+
+bool no_port() {
+    return settings.amtport < 0;
 }
+
+int16_t to_upper(int16_t ch) {
+    return ch >= 'a' && ch <= 'z' ? static_cast<int16_t>(ch - 32) : ch;
+}
+int16_t to_lower(int16_t ch) {
+    return ch >= 'A' && ch <= 'Z' ? static_cast<int16_t>(ch + 32) : ch;
+}
+
+void local_putc(int16_t ch) {
+    if (core.console_mode != CM_LOCAL || (driver && driver->no_local_session)) return;
+    if (ch == 0x04) ctl_end_code();
+    if (ch == 0x0F) ctl_aab_start();
+    lnk.tx_ready = 1;
+    if (ch != 0) charq_put(ch, &local_echo);
+}
+
+} // namespace
 
 void ctl_install(const ctl_driver* d) {
     driver = d;
@@ -13,40 +46,99 @@ void ctl_install(const ctl_driver* d) {
 const ctl_driver* ctl_installed() {
     return driver;
 }
+
 void ctl_reset() {
     lnk = link_state{};
+    charq_clear(&local_rx);
+    charq_clear(&local_echo);
+}
+
+void ctl_aab_start() {
+    if (ctl_hooks.aab_start) ctl_hooks.aab_start();
+}
+
+void ctl_end_code() {
+    core.session_state = SS_SBY;
+}
+
+bool ctl_local_link_key(int16_t key) {
+    struct row {
+        int16_t key, mode, status;
+    };
+    static constexpr row rows[] = {
+        {0x81, LM_ARQ, LS_IDL},
+        {0x82, LM_ARQ, LS_TFC},
+        {0x83, LM_FEC, LS_IDL},
+        {0x84, LM_FEC, LS_SBY},
+    };
+    for (const row& r : rows) {
+        if (r.key != key) continue;
+        lnk.sending = 0;
+        lnk.link_mode = r.mode;
+        lnk.link_status = r.status;
+        lnk.link_changed = 1;
+        return true;
+    }
+    return false;
+}
+
+bool ctl_no_controller() {
+    return driver == nullptr || no_port();
 }
 
 void ctl_init() {
     if (driver && driver->init) driver->init();
 }
 void ctl_shutdown() {
-    if (driver && driver->shutdown) driver->shutdown();
+    if (!no_port() && driver && driver->shutdown) driver->shutdown();
 }
 void ctl_putc(int16_t ch) {
-    if (driver && driver->putc) driver->putc(ch);
+    if (ctl_no_controller()) {
+        local_putc(ch);
+        return;
+    }
+    if (driver->putc) driver->putc(ch);
 }
 void ctl_puts(const char* text) {
     while (text && *text) ctl_putc(static_cast<int16_t>(static_cast<signed char>(*text++)));
 }
 void ctl_abort(int16_t flag) {
-    if (driver && driver->abort) driver->abort(flag);
+    if (!no_port() && driver && driver->abort) driver->abort(flag);
 }
+
 int16_t ctl_getc() {
+    if (int16_t ch = charq_get(&local_rx)) {
+        log_putc(ch);
+        return ch;
+    }
     return driver && driver->getc ? driver->getc() : 0;
 }
+
 int16_t ctl_get_echo() {
+    if (int16_t ch = charq_get(&local_echo)) {
+        if (!settings.lowercase) ch = to_lower(ch);
+        log_putc(ch);
+        return ch;
+    }
     return driver && driver->get_echo ? driver->get_echo() : 0;
 }
+
 void ctl_poll() {
-    if (driver && driver->poll) driver->poll();
+    if (!no_port() && driver && driver->poll) driver->poll();
 }
 void ctl_suspend() {
-    if (driver && driver->suspend) driver->suspend();
+    if (!no_port() && driver && driver->suspend) driver->suspend();
 }
 void ctl_resume() {
-    if (driver && driver->resume) driver->resume();
+    if (!no_port() && driver && driver->resume) driver->resume();
 }
+
 void ctl_local_key(int16_t key) {
-    if (driver && driver->local_key) driver->local_key(key);
+    if (!ctl_no_controller()) {
+        if (driver->local_key) driver->local_key(key);
+        return;
+    }
+    if (driver && driver->no_local_session) return;
+    if (ctl_local_link_key(key)) return;
+    if (int16_t ch = static_cast<signed char>(key & 0xFF)) charq_put(to_upper(ch), &local_rx);
 }

@@ -1,6 +1,23 @@
 // The controller seam: the eleven entry points through which the program
 // reaches the one controller driver it installed at start-up, and the link
 // state that the driver owns and everybody else reads.
+//
+// What the seam does itself, so that every driver behaves alike:
+// - AMTPORT negative (no controller): ctl_shutdown, ctl_putc, ctl_abort,
+//   ctl_poll, ctl_suspend and ctl_resume return at once without reaching the
+//   driver. ctl_init still reaches it, because its first call creates the
+//   driver's queues; the driver returns right after that when AMTPORT is
+//   negative. ctl_getc, ctl_get_echo and ctl_local_key keep working.
+// - The local session without a controller (AMTPORT negative, or no driver
+//   installed): the seam plays the controller with queues of its own.
+//   ctl_local_key sets the link state for the keys 0x81-0x84 and puts any
+//   other key, upper-cased, into the received queue; in console_mode 4
+//   ctl_putc ends the session on 0x04, starts the answerback wait on 0x0F,
+//   keeps tx_ready at 1 and puts every character into the echo queue, so the
+//   operator playing the caller sees the mailbox's replies.
+// With a controller attached (AMTPORT not negative) the driver runs its own
+// local session as its build describes; ctl_local_link_key is the shared
+// table of the link keys.
 #pragma once
 #include <cstdint>
 
@@ -41,13 +58,37 @@ struct ctl_driver {
     void (*resume)();
     void (*local_key)(int16_t key);
     int (*wait_fd)(); // descriptor whose input ends the idle wait, or -1
+    // The build has no local session at all (PCI-3000): without a controller
+    // the seam then ignores the local-session keys too.
+    bool no_local_session = false;
 };
 
 // The driver the entry points reach; null runs as with no controller.
 void ctl_install(const ctl_driver* d);
 const ctl_driver* ctl_installed();
 
-// Back to the start-up link state (tests).
+// The one call from a driver back into the program: every driver calls
+// ctl_aab_start when 0x0F passes its ctl_putc. The session installs the
+// answerback wait (aab_start) here; until then it does nothing.
+struct ctl_hooks_rec {
+    void (*aab_start)() = nullptr;
+};
+extern ctl_hooks_rec ctl_hooks;
+void ctl_aab_start();
+
+// 0x04 passing ctl_putc: the session is over (session_state SBY) and the
+// status line's session field is redrawn. Drivers call it as their build says.
+void ctl_end_code();
+
+// The link keys of the local session (0x81-0x84): sets the link state as if
+// the controller had reported it and raises link_changed. False for any
+// other key. Shared by the drivers' ctl_local_key and the seam's own.
+bool ctl_local_link_key(int16_t key);
+
+// True when no controller is attached: AMTPORT negative or no driver.
+bool ctl_no_controller();
+
+// Back to the start-up link state, empty local-session queues (tests).
 void ctl_reset();
 
 void ctl_init();

@@ -142,7 +142,8 @@ int open_flags(const char* mode, bool& ok) {
 
 } // namespace
 
-FILE* dos_fopen(const char* dos_name, const char* mode) {
+namespace {
+FILE* open_with(const char* dos_name, const char* mode, int extra_flags) {
     std::string path = dos_path(dos_name);
     if (strcasecmp(path.c_str(), "CON") == 0 || !mode) {
         errno = EACCES;
@@ -154,7 +155,7 @@ FILE* dos_fopen(const char* dos_name, const char* mode) {
         errno = EINVAL;
         return nullptr;
     }
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | extra_flags, 0644);
     if (fd < 0) return nullptr;
     std::string fmode = mode;
     std::erase(fmode, 'b');
@@ -179,6 +180,13 @@ FILE* dos_fopen(const char* dos_name, const char* mode) {
     if (mode[0] == 'r' || std::strchr(mode, '+')) ::setvbuf(fp, nullptr, _IONBF, 0);
     if (mode[0] == 'a') ::fseek(fp, 0, SEEK_END);
     return fp;
+}
+} // namespace
+
+FILE* dos_fopen(const char* dos_name, const char* mode) { return open_with(dos_name, mode, 0); }
+
+FILE* dos_fopen_nowait(const char* dos_name, const char* mode) {
+    return open_with(dos_name, mode, O_NONBLOCK);
 }
 
 std::string dos_find_nocase(const char* dos_name) {

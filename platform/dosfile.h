@@ -14,6 +14,10 @@ std::string dos_path(const char* dos_name);
 // close-on-exec. "CON" is refused.
 FILE* dos_fopen(const char* dos_name, const char* mode);
 
+// As dos_fopen, opened without blocking (a printer device that is offline
+// must not freeze the station; its writes that cannot go are lost).
+FILE* dos_fopen_nowait(const char* dos_name, const char* mode);
+
 // As dos_fopen, but a file the operator writes is also found when its name
 // differs in case only (HELP, INFO, FORWARD.VRD and the like).
 FILE* dos_fopen_nocase(const char* dos_name, const char* mode);

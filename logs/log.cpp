@@ -1,0 +1,41 @@
+// The traffic log file.
+#include "logs/log.h"
+
+#include "controller/ctl.h"
+#include "core/settings.h"
+#include "logs/printer.h"
+#include "platform/dosfile.h"
+
+#include <cstring>
+
+log_state logs;
+
+void log_open() {
+    if (logs.log_fp || std::strcmp(settings.alog, "NONE") == 0) return;
+    logs.log_fp = dos_fopen(settings.alog, "a+b");
+}
+
+void log_close() {
+    if (logs.log_fp) std::fclose(logs.log_fp);
+    logs.log_fp = nullptr;
+}
+
+void log_putc(int16_t ch) {
+    if (lnk.link_mode == LM_FEC && settings.logfec == 0) return;
+    if ((ch >= 0 && ch < 0x20 && ch != '\n') || ch == 0) return;
+    if (FILE* fp = logs.log_fp) {
+        if (ch == '\n') {
+            if (settings.loglf == 1) std::fputc('=', fp);
+            std::fputc('\r', fp);
+        }
+        std::fputc(static_cast<unsigned char>(ch), fp);
+        if (logs.log_last == '+' && ch == '?') std::fputs("\r\n", fp);
+    }
+    if (settings.prtlog == 2) printer_putc(ch);
+    logs.log_last = ch;
+}
+
+void log_reset() {
+    log_close();
+    logs = log_state{};
+}

@@ -1,0 +1,46 @@
+// The printer, with paging by MAXLINES.
+#include "logs/printer.h"
+
+#include "core/fatal.h"
+#include "core/settings.h"
+#include "platform/dosfile.h"
+
+#include <cstring>
+#include <strings.h>
+
+printer_state prn;
+
+std::string printer_path(const char* name) {
+    if (strcasecmp(name, "PRN") == 0 || strcasecmp(name, "LPT1") == 0) return "/dev/lp0";
+    if (strcasecmp(name, "LPT2") == 0) return "/dev/lp1";
+    if (strcasecmp(name, "LPT3") == 0) return "/dev/lp2";
+    return dos_path(name);
+}
+
+void printer_open() {
+    if (prn.printer_ok || std::strcmp(settings.printer, "NONE") == 0) return;
+    prn.printer_fp = dos_fopen_nowait(printer_path(settings.printer).c_str(), "wt");
+    if (!prn.printer_fp) fatal_error("Could not open local printer");
+    prn.printer_ok = 1;
+}
+
+void printer_putc(int16_t ch) {
+    if (!prn.printer_ok) return;
+    std::fputc(static_cast<unsigned char>(ch), prn.printer_fp);
+    if (ch == '\f') {
+        std::fflush(prn.printer_fp);
+        prn.printer_lines = 0;
+    } else if (ch == '\n' && ++prn.printer_lines == settings.maxlines) {
+        std::fputc('\f', prn.printer_fp);
+        prn.printer_lines = 0;
+    }
+}
+
+void printer_puts(const char* text) {
+    while (text && *text) printer_putc(static_cast<int16_t>(*text++));
+}
+
+void printer_reset() {
+    if (prn.printer_fp) std::fclose(prn.printer_fp);
+    prn = printer_state{};
+}
