@@ -11,6 +11,7 @@
 #include <cstdio>
 
 void console_start() {
+    console_reset();
     term_start();
     wait_watch_fd(kbd_get().fd());
     screen_setup();
