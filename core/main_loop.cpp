@@ -67,6 +67,7 @@ int hfmbx_main(int argc, char** argv, const build_info& b) {
     build = &b;
     ctl_install(b.driver);
     signals_setup();
+    term_allow();
     startup(argc > 0 ? argv[0] : nullptr);
     while (!core.quit_requested) {
         if (end_signal_pending()) end_on_signal();

@@ -18,6 +18,7 @@
 
 namespace {
 
+bool allowed = false;
 SCREEN* term = nullptr;
 bool too_small = false;
 bool colours16 = false;
@@ -92,9 +93,13 @@ void catch_fatal_signals() {
 
 } // namespace
 
+void term_allow() {
+    allowed = true;
+}
+
 bool term_start() {
     if (term) return true;
-    if (!::isatty(0) || !::isatty(1)) return false;
+    if (!allowed || !::isatty(0) || !::isatty(1)) return false;
     std::setlocale(LC_ALL, "");
     have_saved_tio = ::tcgetattr(1, &saved_tio) == 0;
     term = newterm(nullptr, stdout, stdin);

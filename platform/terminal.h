@@ -3,6 +3,10 @@
 #pragma once
 #include <cstdint>
 
+// Only the program itself takes the terminal: tests that run the start-up
+// stay on the cell buffer even when started from a terminal.
+void term_allow();
+
 // Takes the terminal (locale, newterm, colours, raw keys) and registers its
 // restore as a program-end hook. False when there is no terminal.
 bool term_start();
