@@ -9,6 +9,7 @@
 #include "platform/process.h"
 
 #include <curses.h>
+#include <langinfo.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@ SCREEN* term = nullptr;
 bool too_small = false;
 bool colours16 = false;
 bool have_colour = false;
+bool utf8 = true; // the locale can show Unicode; otherwise line drawing falls back to ACS
 cell shown[scr_rows][scr_cols];
 bool shown_valid = false;
 uint32_t shown_changes = 0;
@@ -61,6 +63,20 @@ void draw_cell(int row, int col, const cell& c) {
     } else {
         if (fore >= 8) a |= A_BOLD;
         if (back != 0 && fore == 0) a |= A_REVERSE;
+    }
+    if (!utf8 && c.ch >= 0x7F) {
+        chtype ch = '?';
+        switch (c.ch) {
+        case 0xC4: ch = ACS_HLINE; break;
+        case 0xB3: ch = ACS_VLINE; break;
+        case 0xDA: ch = ACS_ULCORNER; break;
+        case 0xBF: ch = ACS_URCORNER; break;
+        case 0xC0: ch = ACS_LLCORNER; break;
+        case 0xD9: ch = ACS_LRCORNER; break;
+        default: break;
+        }
+        mvaddch(row, col, ch | a | static_cast<chtype>(COLOR_PAIR(pair)));
+        return;
     }
     wchar_t w[2] = {static_cast<wchar_t>(cp437_to_unicode(c.ch)), 0};
     cchar_t cc;
@@ -101,6 +117,7 @@ bool term_start() {
     if (term) return true;
     if (!allowed || !::isatty(0) || !::isatty(1)) return false;
     std::setlocale(LC_ALL, "");
+    utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     have_saved_tio = ::tcgetattr(1, &saved_tio) == 0;
     term = newterm(nullptr, stdout, stdin);
     if (!term) return false;
