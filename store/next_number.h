@@ -1,0 +1,6 @@
+// The "Next Message" field of the status area.
+#pragma once
+#include <cstdint>
+
+// Shows last + 1 as "Next Message: %06ld" at column 30 of row 21.
+void show_next_number(int32_t last);
