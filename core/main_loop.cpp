@@ -15,6 +15,7 @@
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
+#include "session/users.h"
 
 #include <cstdio>
 
@@ -32,6 +33,7 @@ void startup(const char* argv0) {
     settings_reset();
     read_config();
     console_start();
+    user_open();
     core.mbo_on = settings.amode ? 1 : 0;
     ctl_init();
     if (const ctl_driver* d = ctl_installed(); d && d->wait_fd) wait_watch_fd(d->wait_fd());

@@ -224,15 +224,16 @@ FILE* dos_fopen_nocase(const char* dos_name, const char* mode) {
     return dos_fopen(real.c_str(), mode);
 }
 
-void file_commit(FILE* fp) {
-    if (!fp) return;
-    ::fflush(fp);
+bool file_commit(FILE* fp) {
+    if (!fp) return false;
+    bool ok = ::fflush(fp) == 0 && !::ferror(fp);
     int fd = ::fileno(fp);
     if (fd < 0) {
         auto it = text_fds().find(fp);
         if (it != text_fds().end()) fd = it->second;
     }
-    if (fd >= 0) ::fsync(fd);
+    if (fd >= 0 && ::fsync(fd) != 0 && errno != EINVAL) ok = false;
+    return ok;
 }
 
 bool dos_mkdir(const char* dos_name) {

@@ -27,7 +27,7 @@ FILE* dos_fopen_nocase(const char* dos_name, const char* mode);
 std::string dos_find_nocase(const char* dos_name);
 
 // Flush the stream and make the system write it to disk (fflush + fsync).
-void file_commit(FILE* fp);
+bool file_commit(FILE* fp); // false when the data could not be written
 
 // Creates a directory; an existing one is left as it is. True on success.
 bool dos_mkdir(const char* dos_name);
