@@ -3,6 +3,7 @@
 
 #include "core/settings.h"
 #include "core/state.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -35,24 +36,13 @@ std::string raw_record(const record_spec& s) {
 
 class Users : public ::testing::Test {
   protected:
-    fs::path old_cwd, dir;
+    scratch_dir station;
     void SetUp() override {
-        old_cwd = fs::current_path();
-        dir = fs::temp_directory_path() /
-              ("hfmbx_users_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::current_path(dir);
         settings_reset();
         core_reset();
         users_reset();
     }
-    void TearDown() override {
-        users_reset();
-        fs::current_path(old_cwd);
-        fs::remove_all(dir);
-    }
+    void TearDown() override { users_reset(); }
     static void write_file(const std::vector<std::string>& records, const std::string& tail = "") {
         std::ofstream f("USERS.VRD", std::ios::binary);
         for (auto& r : records) f << r;
