@@ -7,6 +7,7 @@
 #include "core/state.h"
 #include "platform/dosfile.h"
 #include "platform/process.h"
+#include "store/msdir.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -248,6 +249,20 @@ int32_t user_next_l(const char* call) {
 int32_t user_next_lb(const char* call) {
     call_copy c(call);
     return find_user(c.text, nullptr) ? users.user_rec.next_lb : 0;
+}
+
+void user_set_next_l(const char* call) {
+    call_copy c(call);
+    if (!find_user(c.text, nullptr)) return;
+    users.user_rec.next_l = last_message_number() + 1;
+    user_write();
+}
+
+void user_set_next_lb(const char* call) {
+    call_copy c(call);
+    if (!find_user(c.text, nullptr)) return;
+    users.user_rec.next_lb = last_message_number() + 1;
+    user_write();
 }
 
 const char* users_heard_line(int16_t restart, int16_t days) {

@@ -3,6 +3,8 @@
 
 #include "core/settings.h"
 #include "core/state.h"
+#include "store/msdir.h"
+#include "store/store_state.h"
 #include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -298,6 +300,32 @@ TEST_F(Users, TornTailIsOverwrittenByTheNextUser) {
     EXPECT_EQ(file_calls(), (std::vector<std::string>{"W1AW", "K1ABC"}));
     user_open();
     EXPECT_EQ(user_count(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Users, ListMarksFollowTheLastMessageNumber) {
+    std::filesystem::create_directory("MESSAGES");
+    store_reset();
+    open_mcf();
+    get_message_number();
+    get_message_number();
+    user_open();
+    char call[] = "K1ABC", out[7];
+    user_register(call, out);
+    EXPECT_EQ(user_next_l("K1ABC"), 0); // a new user's first L lists everything
+    user_set_next_l("K1ABC");
+    EXPECT_EQ(user_next_l("K1ABC"), 3);
+    EXPECT_EQ(user_next_lb("K1ABC"), 0);
+    get_message_number();
+    user_set_next_lb("K1ABC");
+    EXPECT_EQ(user_next_lb("K1ABC"), 4);
+    EXPECT_EQ(user_next_l("K1ABC"), 3);
+    user_set_next_l("N0NE"); // not registered: nothing is written
+    EXPECT_EQ(user_next_l("N0NE"), 0);
+    store_reset();
 }
 
 } // namespace

@@ -1,0 +1,57 @@
+// Building and walking the forward queue.
+#include "forward/fwdq.h"
+
+#include "core/fields.h"
+#include "store/find.h"
+#include "store/mscb.h"
+
+routing_state routing;
+
+namespace {
+constexpr const char* forward_file = "FORWARD.VRD";
+}
+
+void routing_reset() {
+    routing.fwdq.reset();
+    routing.fwdtab.reset();
+    routing.fwdtab_time = file_stamp{};
+    routing.fwdtab_seen = false;
+}
+
+std::unique_ptr<FwdQueue> build_fwdq(const char* neighbour, std::unique_ptr<FwdQueue> old,
+                                     bool with_bulletins) {
+    file_stamp now_stamp;
+    if (dos_file_stamp(forward_file, now_stamp) &&
+        (!routing.fwdtab_seen || !(now_stamp == routing.fwdtab_time))) {
+        routing.fwdtab_time = now_stamp;
+        routing.fwdtab_seen = true;
+        routing.fwdtab.reset();
+    }
+    list_destroy(old);
+    auto q = std::make_unique<FwdQueue>();
+    if (!routing.fwdtab) routing.fwdtab = fwdtab_load(forward_file);
+    FwdTable& table = *routing.fwdtab;
+    if (!table.loaded) return q;
+
+    char nb[64];
+    copy_cut(nb, neighbour, sizeof nb);
+    const uint16_t mask = MS_PENDING | MS_AMTOR | MS_PACKET | MS_SYSOP | MS_PRIVATE | MS_TRAFFIC |
+                          (with_bulletins ? MS_BULLETIN : 0);
+    // route_ok upper-cases the texts of the search buffer, never the file.
+    for (mscb* m = find_mscb(FM_MINNUM, mask, 1, nullptr, false); m;
+         m = find_mscb(0, 0, 0, nullptr, false)) {
+        if (route_ok(table, m->to, m->at, nb)) list_append(*q, std::make_unique<MsgRef>(m->number));
+    }
+    q->current = static_cast<MsgRef*>(list_first(*q));
+    return q;
+}
+
+int32_t fwdq_current(const FwdQueue* q) {
+    return q && q->current ? q->current->number : 0;
+}
+
+int32_t fwdq_next(FwdQueue* q) {
+    if (!q) return 0;
+    q->current = static_cast<MsgRef*>(list_next(*q));
+    return fwdq_current(q);
+}
