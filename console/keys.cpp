@@ -11,6 +11,7 @@
 void kbd_dispatch() {
     uint16_t key = kbd_read();
     auto ch = static_cast<int16_t>(key & 0xFF);
+    if (ch == '\r') ch = '\n';
     if (ch == 0) return; // an extended key without a use here
     if (core.console_mode == CM_LOCAL) ctl_local_key(ch);
 }

@@ -2,6 +2,7 @@
 // AMTPORT-negative rule and the local session without a controller.
 #include "controller/ctl.h"
 
+#include "console/layout.h"
 #include "controller/charq.h"
 #include "core/settings.h"
 #include "core/state.h"
@@ -59,6 +60,7 @@ void ctl_aab_start() {
 
 void ctl_end_code() {
     core.session_state = SS_SBY;
+    con.status_dirty = 1;
 }
 
 bool ctl_local_link_key(int16_t key) {

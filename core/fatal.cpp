@@ -1,32 +1,107 @@
-// Notices, fatal errors and the error log with its restart.
+// Notices, fatal errors, the error log with its restart, the orderly end,
+// suspend/resume and the speaker.
 #include "core/fatal.h"
 
+#include "console/layout.h"
 #include "controller/ctl.h"
+#include "core/kbd_line.h"
+#include "core/settings.h"
 #include "core/state.h"
+#include "core/timers.h"
+#include "logs/eventlog.h"
+#include "logs/log.h"
 #include "platform/clock.h"
+#include "platform/cls.h"
 #include "platform/dosfile.h"
+#include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/rawkey.h"
+#include "platform/speaker.h"
+#include "platform/terminal.h"
 #include "platform/timefmt.h"
 
-#include <cstdio>
 #include <cstring>
+
+io_hooks_rec io_hooks;
+
+namespace {
+
+// Pop-ups need the laid-out screen; before it (and in tools) plain output.
+bool have_screen() {
+    return con.frame_wdo != nullptr;
+}
+
+// Opens a pop-up and writes `text` into it; false when another pop-up is
+// open (they do not nest) and nothing was opened.
+bool popup(int16_t l, int16_t t, int16_t r, int16_t b, const std::string& text) {
+    window* before = wcurrent();
+    wpopup(l, t, r, b);
+    if (wcurrent() == before) return false;
+    wputs(wcurrent(), text.c_str());
+    term_render();
+    return true;
+}
+
+void commit_logs() {
+    if (logs.log_fp) file_commit(logs.log_fp);
+    if (evl.evt_fp) file_commit(evl.evt_fp);
+}
+
+} // namespace
 
 std::string errlog_line(int64_t t, const char* text) {
     return date_text24(t) + "  " + (text ? text : "") + "\r\n";
 }
 
 void notice(const char* text) {
-    std::fprintf(stderr, "\a%s\n", text);
+    if (!text) text = "";
+    if (!have_screen()) {
+        std::fprintf(stderr, "\a%s\n", text);
+        clock_sleep_ms(2000);
+        return;
+    }
+    scr.put(0x07);
+    const auto len = static_cast<int16_t>(std::strlen(text) > 80 ? 80 : std::strlen(text));
+    bool opened = popup(45, 6, static_cast<int16_t>(48 + len), 10, std::string("\r\n ") + text);
+    term_render();
     clock_sleep_ms(2000);
+    if (opened) wclose();
+    term_render();
 }
 
 void fatal_error(const char* text) {
+    // A fault while ending: just go. (The guard lifts again only when the
+    // process end is a fake that unwinds, as in tests.)
+    static bool ending = false;
+    if (ending) end_process(1);
+    struct guard {
+        guard() { ending = true; }
+        ~guard() { ending = false; }
+    } g;
+    if (!text) text = "";
     ctl_shutdown();
-    run_program_end_hooks();
-    std::printf("\r\n FATAL ERROR - %s\r\n Press any key to exit...", text);
-    wait_raw_key();
-    std::printf("\r\n");
+    commit_logs();
+    if (have_screen()) {
+        if (window* w = wcurrent(); w && w->is_popup()) wclose();
+        const auto len = static_cast<int16_t>(std::strlen(text) > 80 ? 80 : std::strlen(text));
+        const bool opened =
+            popup(5, 6, static_cast<int16_t>(22 + len), 11,
+                  std::string("\r\n FATAL ERROR - ") + text + "\r\n Press any key to exit...");
+        kbd_read();
+        if (opened) wclose();
+        wselect(con.frame_wdo);
+        wclear();
+        term_render();
+        // The terminal is given back by the hooks; the message stays on it.
+        run_program_end_hooks();
+        std::fprintf(stderr, "FATAL ERROR - %s\n", text);
+    } else {
+        run_program_end_hooks();
+        std::printf("\r\n FATAL ERROR - %s\r\n Press any key to exit...", text);
+        std::fflush(stdout);
+        wait_raw_key();
+        std::printf("\r\n");
+    }
     end_process(1);
 }
 
@@ -57,12 +132,12 @@ int recent_restarts(int64_t t) {
 } // namespace
 
 void err_log(const char* text) {
-    run_program_end_hooks();
     int64_t t = clock_wall();
     if (recent_restarts(t) >= 5) {
         std::string why = std::string("Restarted 5 times in 10 minutes: ") + (text ? text : "");
         fatal_error(why.c_str());
     }
+    run_program_end_hooks();
     if (FILE* fp = dos_fopen("ERRLOG", "a+b")) {
         std::string line = errlog_line(t, text);
         std::fwrite(line.data(), 1, line.size(), fp);
@@ -71,4 +146,60 @@ void err_log(const char* text) {
     }
     process_get().reexec(core.program_path);
     end_process(0);
+}
+
+void close_program() {
+    ctl_shutdown();
+    eventlog_close();
+    wait_seconds(2);
+    if (io_hooks.user_close) io_hooks.user_close();
+    core.quit_requested = 1;
+    if (have_screen()) {
+        if (window* w = wcurrent(); w && w->is_popup()) wclose();
+        term_render();
+    }
+    run_program_end_hooks(); // every subsystem closes its files; the terminal last
+}
+
+void end_program() {
+    const bool opened = popup(21, 6, 59, 12, "\r\n\n *** Confirm Ending Program (Y/N)? ");
+    uint16_t key = kbd_read();
+    if (opened) wclose();
+    term_render();
+    const int c = key & 0xFF;
+    if (c != 'Y' && c != 'y') return;
+    popup(21, 6, 57, 12,
+          settings.mars ? "\r\n\n      Wait...Closing TARN... "
+                        : "\r\n\n      Wait...Closing ORBE... ");
+    close_program();
+    cls();
+    end_process(0);
+}
+
+int16_t suspend_io() {
+    if (lnk.link_mode == LM_ARQ) {
+        notice("Not While ARQ");
+        return 0;
+    }
+    commit_logs();
+    if (io_hooks.mcf_commit) io_hooks.mcf_commit();
+    if (io_hooks.user_close) io_hooks.user_close();
+    kbd_putc(0x1B, 0);
+    ctl_suspend();
+    return 1;
+}
+
+void resume_io() {
+    if (io_hooks.user_open) io_hooks.user_open();
+    ctl_resume();
+}
+
+void speaker(int16_t freq, int16_t seconds) {
+    const bool tone = freq > 0 && speaker_on(1193280u / static_cast<uint32_t>(freq));
+    if (!tone) {
+        scr.put(0x07);
+        term_render();
+    }
+    clock_sleep_ms(seconds > 0 ? seconds * 1000 : 0);
+    if (tone) speaker_off();
 }

@@ -1,18 +1,47 @@
 // How the program warns, stops and restarts: notices, fatal errors, the error
-// log with its restart, and the orderly end.
+// log with its restart, the orderly end, and the suspend/resume pair around
+// other programs.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // Operator notice: bell and a two-second pop-up.
 void notice(const char* text);
-// Unrecoverable condition: controller shut down, message, exit status 1.
+// Unrecoverable condition: controller shut down, pop-up, a key, exit status 1.
 [[noreturn]] void fatal_error(const char* text);
 // Out of memory (kind 0); any other kind returns at once.
 void fatal_system_error(int16_t kind);
 // Records an internal inconsistency in ERRLOG and restarts the program.
 // Returns only in tests (a fake process that does not replace the program).
 void err_log(const char* text);
+
+// Tab menu Q: asks for confirmation; returns only when not confirmed.
+void end_program();
+// The closing steps of a confirmed end (also on SIGTERM/SIGHUP): controller
+// shut down, event log closed, the controller given two seconds, user
+// register and every file closed (program-end hooks), quit_requested set.
+void close_program();
+
+// Before another program runs or the update restart: refuses during an ARQ
+// link (0), else commits the logs and the directory, closes the user
+// register, drops the pending word and quiets the controller (1).
+int16_t suspend_io();
+// After a suspended program run that did not restart.
+void resume_io();
+
+// Files of other subsystems that the suspend/resume pair closes, commits and
+// reopens; each subsystem installs its own at start-up.
+struct io_hooks_rec {
+    void (*user_close)() = nullptr; // the user register
+    void (*user_open)() = nullptr;
+    void (*mcf_commit)() = nullptr; // the message directory
+};
+extern io_hooks_rec io_hooks;
+
+// Operator alarm tone of `freq` hertz for `seconds` (the bell where the
+// terminal has no speaker).
+void speaker(int16_t freq, int16_t seconds);
 
 // The ERRLOG line for `text` at time `t`: date text, two blanks, text, CR LF.
 std::string errlog_line(int64_t t, const char* text);

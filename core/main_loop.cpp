@@ -7,9 +7,15 @@
 #include "console/startup.h"
 #include "controller/ctl.h"
 #include "core/build.h"
+#include "core/channel.h"
+#include "core/fatal.h"
 #include "core/link_watch.h"
 #include "core/settings.h"
 #include "core/state.h"
+#include "core/timers.h"
+#include "logs/eventlog.h"
+#include "logs/log.h"
+#include "logs/printer.h"
 #include "platform/clock.h"
 #include "platform/dosfile.h"
 #include "platform/keyboard.h"
@@ -34,9 +40,14 @@ void startup(const char* argv0) {
     read_config();
     console_start();
     user_open();
+    printer_open();
+    log_open();
+    eventlog_open();
     core.mbo_on = settings.amode ? 1 : 0;
     ctl_init();
     if (const ctl_driver* d = ctl_installed(); d && d->wait_fd) wait_watch_fd(d->wait_fd());
+    tmr.ident_time = chn.activity_time = core.now;
+    tmr.ident_due = 0;
     console_banner();
 }
 
@@ -50,18 +61,18 @@ void main_pass() {
         core.pass_busy = 1;
     }
     while (int16_t ch = ctl_getc()) {
-        (void)ch;
+        rx_char(ch);
         core.pass_busy = 1;
     }
     while (int16_t ch = ctl_get_echo()) {
-        (void)ch;
+        tx_echo(ch);
         core.pass_busy = 1;
     }
     term_render();
 }
 
 void end_on_signal() {
-    ctl_shutdown();
+    close_program();
     end_process(0);
 }
 

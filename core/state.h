@@ -36,6 +36,7 @@ struct core_state {
     int16_t fwd_request = 0;
     int16_t fwd_call = 0;
     int16_t update_due = 0;
+    int16_t greet_state = 0; // link greeting pending: received text is dropped
     FILE* send_fp = nullptr; // text file sent line by line
     FILE* xmit_fp = nullptr; // stored message being transmitted
     int16_t pass_busy = 0;   // something moved this pass: no idle wait

@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "core/state.h"
 #include "platform/dosfile.h"
+#include "platform/process.h"
 #include "platform/timefmt.h"
 
 eventlog_state evl;
@@ -26,6 +27,7 @@ std::string event_line(int64_t t, int16_t kind, int32_t number, const char* call
 void eventlog_open() {
     if (settings.eventlog == 0 || evl.evt_fp) return;
     evl.evt_fp = dos_fopen("EVENTLOG.VRD", "a+b");
+    if (evl.evt_fp) at_program_end(eventlog_close);
     if (!evl.evt_fp && !evl.told) {
         evl.told = 1;
         notice("EVENTLOG.VRD Not Opened");

@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "logs/printer.h"
 #include "platform/dosfile.h"
+#include "platform/process.h"
 
 #include <cstring>
 
@@ -13,6 +14,7 @@ log_state logs;
 void log_open() {
     if (logs.log_fp || std::strcmp(settings.alog, "NONE") == 0) return;
     logs.log_fp = dos_fopen(settings.alog, "a+b");
+    if (logs.log_fp) at_program_end(log_close);
 }
 
 void log_close() {

@@ -1,9 +1,11 @@
 // The printer, with paging by MAXLINES.
 #include "logs/printer.h"
 
+#include "console/layout.h"
 #include "core/fatal.h"
 #include "core/settings.h"
 #include "platform/dosfile.h"
+#include "platform/process.h"
 
 #include <cstring>
 #include <strings.h>
@@ -22,6 +24,9 @@ void printer_open() {
     prn.printer_fp = dos_fopen_nowait(printer_path(settings.printer).c_str(), "wt");
     if (!prn.printer_fp) fatal_error("Could not open local printer");
     prn.printer_ok = 1;
+    con.printer_ok = 1;
+    con.printer_dirty = 1;
+    at_program_end(printer_close);
 }
 
 void printer_putc(int16_t ch) {
@@ -40,7 +45,14 @@ void printer_puts(const char* text) {
     while (text && *text) printer_putc(static_cast<int16_t>(*text++));
 }
 
-void printer_reset() {
+void printer_close() {
     if (prn.printer_fp) std::fclose(prn.printer_fp);
+    prn.printer_fp = nullptr;
+    prn.printer_ok = 0;
+    con.printer_ok = 0;
+}
+
+void printer_reset() {
+    printer_close();
     prn = printer_state{};
 }

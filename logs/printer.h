@@ -8,7 +8,7 @@
 
 struct printer_state {
     FILE* printer_fp = nullptr;
-    int16_t printer_ok = 0;    // the printer is open
+    int16_t printer_ok = 0;    // the printer is open (the status line reads con.printer_ok)
     int16_t printer_lines = 0; // line feeds since the last form feed
 };
 extern printer_state prn;
@@ -22,6 +22,8 @@ std::string printer_path(const char* name);
 void printer_open();
 void printer_putc(int16_t ch);
 void printer_puts(const char* text);
+// The end of the program.
+void printer_close();
 
 // Back to the start-up state (tests); closes an open printer.
 void printer_reset();
