@@ -19,10 +19,10 @@
 #include "platform/speaker.h"
 #include "platform/terminal.h"
 #include "platform/timefmt.h"
+#include "session/users.h"
+#include "store/msdir.h"
 
 #include <cstring>
-
-io_hooks_rec io_hooks;
 
 namespace {
 
@@ -152,7 +152,7 @@ void close_program() {
     ctl_shutdown();
     eventlog_close();
     wait_seconds(2);
-    if (io_hooks.user_close) io_hooks.user_close();
+    user_close();
     core.quit_requested = 1;
     if (have_screen()) {
         if (window* w = wcurrent(); w && w->is_popup()) wclose();
@@ -182,15 +182,15 @@ int16_t suspend_io() {
         return 0;
     }
     commit_logs();
-    if (io_hooks.mcf_commit) io_hooks.mcf_commit();
-    if (io_hooks.user_close) io_hooks.user_close();
+    commit_mcf();
+    user_close();
     kbd_putc(0x1B, 0);
     ctl_suspend();
     return 1;
 }
 
 void resume_io() {
-    if (io_hooks.user_open) io_hooks.user_open();
+    user_open();
     ctl_resume();
 }
 

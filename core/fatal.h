@@ -30,15 +30,6 @@ int16_t suspend_io();
 // After a suspended program run that did not restart.
 void resume_io();
 
-// Files of other subsystems that the suspend/resume pair closes, commits and
-// reopens; each subsystem installs its own at start-up.
-struct io_hooks_rec {
-    void (*user_close)() = nullptr; // the user register
-    void (*user_open)() = nullptr;
-    void (*mcf_commit)() = nullptr; // the message directory
-};
-extern io_hooks_rec io_hooks;
-
 // Operator alarm tone of `freq` hertz for `seconds` (the bell where the
 // terminal has no speaker).
 void speaker(int16_t freq, int16_t seconds);

@@ -30,7 +30,6 @@ void station_test::SetUp() {
     ctl_install(nullptr);
     ctl_reset();
     ctl_hooks = ctl_hooks_rec{};
-    io_hooks = io_hooks_rec{};
     channel_reset();
     timers_reset();
     log_reset();
