@@ -72,6 +72,7 @@ void status_update() {
         wputs_at(con.frame_wdo, 14, 1, core.remote_call);
     }
     if (lnk.link_changed) {
+        wselect(con.frame_wdo); // the cursor moves below are in the frame
         wgoto(63, 1);
         hline(1);
         scr.puts("Amtor:");

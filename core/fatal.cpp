@@ -148,14 +148,15 @@ void err_log(const char* text) {
     end_process(0);
 }
 
-void close_program() {
+void close_program(window* popup_open) {
     ctl_shutdown();
     eventlog_close();
     wait_seconds(2);
     user_close();
     core.quit_requested = 1;
-    if (have_screen()) {
-        if (window* w = wcurrent(); w && w->is_popup()) wclose();
+    if (popup_open) {
+        wselect(popup_open); // the status line took the focus meanwhile
+        wclose();
         term_render();
     }
     run_program_end_hooks(); // every subsystem closes its files; the terminal last
@@ -168,10 +169,10 @@ void end_program() {
     term_render();
     const int c = key & 0xFF;
     if (c != 'Y' && c != 'y') return;
-    popup(21, 6, 57, 12,
-          settings.mars ? "\r\n\n      Wait...Closing TARN... "
-                        : "\r\n\n      Wait...Closing ORBE... ");
-    close_program();
+    const bool closing = popup(21, 6, 57, 12,
+                               settings.mars ? "\r\n\n      Wait...Closing TARN... "
+                                             : "\r\n\n      Wait...Closing ORBE... ");
+    close_program(closing ? wcurrent() : nullptr);
     cls();
     end_process(0);
 }

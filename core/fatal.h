@@ -21,7 +21,9 @@ void end_program();
 // The closing steps of a confirmed end (also on SIGTERM/SIGHUP): controller
 // shut down, event log closed, the controller given two seconds, user
 // register and every file closed (program-end hooks), quit_requested set.
-void close_program();
+// `popup_open` (the "Closing" pop-up) is closed before the terminal goes.
+struct window;
+void close_program(window* popup_open = nullptr);
 
 // Before another program runs or the update restart: refuses during an ARQ
 // link (0), else commits the logs and the directory, closes the user
