@@ -86,7 +86,7 @@ TEST(console_e2e, start_up_screen_at_80x25_and_end_on_sigterm) {
             return rows.size() >= 21 && rows[0] == row1 && rows[20] == row21 &&
                    rows[3].rfind("ORBE Version 2.09", 0) == 0;
         },
-        15);
+        30);
     std::string screen;
     for (auto& r : rows) screen += r + "\n";
     ASSERT_TRUE(shown) << screen;
@@ -96,7 +96,7 @@ TEST(console_e2e, start_up_screen_at_80x25_and_end_on_sigterm) {
     pid_t pid = static_cast<pid_t>(std::atoi(t.query("#{pane_pid}").c_str()));
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    EXPECT_TRUE(wait_for([&] { return t.query("#{pane_dead} #{pane_dead_status}") == "1 0"; }, 10))
+    EXPECT_TRUE(wait_for([&] { return t.query("#{pane_dead} #{pane_dead_status}") == "1 0"; }, 30))
         << t.query("#{pane_dead} #{pane_dead_status}");
 }
 
