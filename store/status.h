@@ -1,0 +1,27 @@
+// The five status operations and the monthly traffic counters. Each takes
+// the record to change (normally the buffer find_mscb returned), changes it
+// and writes it with update_mscb. None touches the channel bits, the type
+// bits or MS_KMARK.
+//
+//              private    bulletin                 traffic            help       MS_CANCELLED
+//   pending    PENDING    PENDING if for elsewhere PENDING (+received) STATIC    cleared
+//                         else STATIC              unless SYSOP)
+//   forwarded  FORWARDED  STATIC                   FORWARDED (+sent     FORWARDED unchanged
+//                                                  unless already)
+//   reject     REJECTED   REJECTED                 REJECTED            REJECTED  unchanged
+//   cancel     -          -                        -                   -         set
+//   restore    PENDING    -                        PENDING             -         cleared
+//
+// Counter file "%d-%d.%s" (month, years since 1900, NTS or ATS; GMT), one line:
+//   "SENT: %d  RECEIVED: %d  NTS MESSAGES\r\n"
+#pragma once
+#include "store/mscb.h"
+
+void forwarded(mscb* m); // delivered or forwarded: fwd_time = now
+void cancel(mscb* m);
+void pending(mscb* m); // filed: waits for delivery or forwarding; filed = now
+void reject(mscb* m);  // refused by a forwarding partner
+void restore(mscb* m); // undoes a cancel
+
+// Adds one to this month's sent (sent != 0) or received count.
+void count_traffic(int sent);
