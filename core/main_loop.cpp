@@ -22,6 +22,7 @@
 #include "platform/process.h"
 #include "platform/terminal.h"
 #include "session/users.h"
+#include "store/msdir.h"
 
 #include <cstdio>
 
@@ -41,6 +42,7 @@ void startup(const char* argv0) {
     console_start();
     user_open();
     printer_open();
+    open_mcf();
     log_open();
     eventlog_open();
     core.mbo_on = settings.amode ? 1 : 0;

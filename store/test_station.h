@@ -36,7 +36,7 @@ class test_station : public ::testing::Test {
         settings_reset();
         store_reset();
         process_install(&proc);
-        core.now = 669225600; // 1991-03-15 16:00:00 GMT
+        core.now = 669052800; // 1991-03-15 16:00:00 GMT
     }
     void TearDown() override {
         store_reset();

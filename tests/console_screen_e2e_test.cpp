@@ -78,7 +78,8 @@ TEST(console_e2e, start_up_screen_at_80x25_and_end_on_sigterm) {
     ASSERT_EQ(std::system(start.c_str()), 0);
 
     const std::string row1 = "ORBE:MBO/SBY:****" + hlines(52) + "XXX/XXX/XXX";
-    const std::string row21 = "KBD:Channel" + hlines(63) + "PTR:NC";
+    const std::string row21 =
+        "KBD:Channel" + hlines(18) + "Next Message: 000001" + hlines(25) + "PTR:NC";
     std::vector<std::string> rows;
     bool shown = wait_for(
         [&] {

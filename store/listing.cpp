@@ -1,0 +1,144 @@
+// List lines and the lists built from them.
+#include "store/listing.h"
+
+#include "console/layout.h"
+#include "console/window.h"
+#include "core/fields.h"
+#include "core/state.h"
+#include "platform/keyboard.h"
+#include "platform/timefmt.h"
+#include "store/find.h"
+#include "store/msgfile.h"
+
+#include <cstring>
+
+const char* const list_header = "  Msg TS  Size To     At     From   Filed(Z)  Subject\r\n";
+
+namespace {
+
+constexpr int line_max = 79;
+constexpr int console_page = 23;
+
+char type_code(uint16_t f) {
+    char c = ' ';
+    if (f & MS_PRIVATE) c = 'P';
+    if (f & MS_BULLETIN) c = 'B';
+    if (f & MS_TRAFFIC) c = 'T';
+    if (f & MS_HELP) c = 'H';
+    return c;
+}
+
+char status_code(uint16_t f) {
+    char c = ' ';
+    if (f & MS_PENDING) c = 'N';
+    if (f & MS_FORWARDED) c = 'Y';
+    if (f & MS_REJECTED) c = '*';
+    if (f & MS_STATIC) c = ' ';
+    if (f & MS_KMARK) c = 'K';
+    if (f & MS_CANCELLED) c = 'X';
+    return c;
+}
+
+// The `at` column: the three characters after the first "." become dots
+// (the text grows with dots when it ends sooner), then 7 characters.
+void short_at(const char* at, char out[8]) {
+    char buf[MSCB_AT + 4];
+    copy_cut(buf, at, MSCB_AT);
+    if (char* dot = std::strchr(buf, '.')) {
+        size_t len = std::strlen(buf);
+        size_t from = static_cast<size_t>(dot - buf) + 1;
+        for (size_t i = from; i < from + 3; ++i) buf[i] = '.';
+        if (len < from + 3) buf[from + 3] = 0;
+    }
+    copy_cut(out, buf, 8);
+}
+
+int key_wait() {
+    return kbd_read();
+}
+
+} // namespace
+
+const char* list_line(const mscb& m) {
+    static char line[line_max + 3];
+    char at7[8];
+    short_at(m.at, at7);
+    std::tm g = gmt_tm(m.filed);
+    char full[256];
+    std::snprintf(full, sizeof full, "%5ld %c%c %5lu %-7s%-7s%-7s%02d%02d/%02d%02d %s",
+                  static_cast<long>(m.number), type_code(m.flags), status_code(m.flags),
+                  static_cast<unsigned long>(m.size), m.to, at7, m.from, g.tm_mon + 1, g.tm_mday,
+                  g.tm_hour, g.tm_min, msg_subject(m.number));
+    full[line_max] = 0;
+    if ((m.flags & (MS_PRIVATE | MS_TRAFFIC)) && (m.flags & MS_PENDING)) {
+        if (m.filed + 86400 < core.now) full[7] = '+';
+        if (m.filed + 172800 < core.now) full[8] = '+';
+    }
+    size_t n = std::strlen(full);
+    std::memcpy(line, full, n);
+    std::memcpy(line + n, "\r\n", 3);
+    return line;
+}
+
+bool may_see(const mscb& m, const char* call, bool privileged) {
+    return privileged || !(m.flags & MS_PRIVATE) || std::strcmp(m.to, call) == 0 ||
+           std::strcmp(m.from, call) == 0;
+}
+
+int32_t count_waiting(const char* call) {
+    int32_t n = 0;
+    constexpr uint16_t mask = MS_CHANNELS | MS_PENDING | MS_PRIVATE | MS_TRAFFIC;
+    for (mscb* m = find_mscb(FM_TO, mask, 0, call, false); m;
+         m = find_mscb(0, 0, 0, nullptr, false))
+        if (!(m->flags & MS_KMARK)) ++n;
+    return n;
+}
+
+void list_to_file(FILE* f, uint16_t options, uint16_t mask, int32_t min_number, const char* text,
+                  const char* call, bool privileged) {
+    mscb* m = find_mscb(options, mask, min_number, text, true);
+    if (!m) {
+        std::fputs("None Found\r\n", f);
+        std::rewind(f);
+        return;
+    }
+    bool headed = false;
+    for (; m; m = find_mscb(0, 0, 0, nullptr, true)) {
+        if (call && *call && !may_see(*m, call, privileged)) continue;
+        if (!headed) std::fputs(list_header, f);
+        headed = true;
+        std::fputs(list_line(*m), f);
+    }
+    std::rewind(f);
+}
+
+void list_console(uint16_t options, uint16_t mask, int32_t min_number, const char* text) {
+    screen_save();
+    window* w = con.frame_wdo;
+    wcolor(WC_WINDOW, 0);
+    wclear();
+    mscb* m = find_mscb(options, mask, min_number, text, true);
+    if (!m) {
+        wputs(w, "Not Found\r\nPress any key to return...\r\n");
+        key_wait();
+        screen_restore();
+        return;
+    }
+    int printed = 0;
+    for (; m; m = find_mscb(0, 0, 0, nullptr, true)) {
+        if (m->size == 0) continue;
+        wputs(w, list_line(*m));
+        if (++printed % console_page) continue;
+        wputs(w, "*** Press Q to quit or any key to continue...");
+        int key = key_wait() & 0xFF;
+        if (key == 'q' || key == 'Q' || key == 0) { // 0: the wait ended (end signal)
+            screen_restore();
+            return;
+        }
+        wputs(w, "\r");
+        wclreol();
+    }
+    wputs(w, "*** Press any key to return...");
+    key_wait();
+    screen_restore();
+}
