@@ -3,14 +3,18 @@
 // and writes it with update_mscb. None touches the channel bits, the type
 // bits or MS_KMARK.
 //
-//              private    bulletin                 traffic            help       MS_CANCELLED
-//   pending    PENDING    PENDING if for elsewhere PENDING (+received) STATIC    cleared
-//                         else STATIC              unless SYSOP)
-//   forwarded  FORWARDED  STATIC                   FORWARDED (+sent     FORWARDED unchanged
-//                                                  unless already)
-//   reject     REJECTED   REJECTED                 REJECTED            REJECTED  unchanged
-//   cancel     -          -                        -                   -         set
-//   restore    PENDING    -                        PENDING             -         cleared
+//              private    bulletin             traffic     help       MS_CANCELLED
+//   pending    PENDING    PENDING if for       PENDING     STATIC     cleared
+//                         elsewhere, else      (1)
+//                         STATIC
+//   forwarded  FORWARDED  STATIC               FORWARDED   FORWARDED  unchanged
+//                                              (2)
+//   reject     REJECTED   REJECTED             REJECTED    REJECTED   unchanged
+//   cancel     -          -                    -           -          set
+//   restore    PENDING    -                    PENDING     -          cleared
+//
+//   (1) counted received, unless entered at the console (MS_SYSOP)
+//   (2) counted sent, unless it was FORWARDED already
 //
 // Counter file "%d-%d.%s" (month, years since 1900, NTS or ATS; GMT), one line:
 //   "SENT: %d  RECEIVED: %d  NTS MESSAGES\r\n"
