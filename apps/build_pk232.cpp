@@ -1,4 +1,5 @@
 // Build record of hfmbx-pk232.
+#include "controller/pk232/pk232.h"
 #include "core/build.h"
 
 const build_info build_pk232 = {
@@ -11,5 +12,5 @@ const build_info build_pk232 = {
     /*amt_d*/ 0,
     /*amt_f*/ 0,
     /*bulletins_registered_only*/ false,
-    /*driver*/ nullptr,
+    /*driver*/ &pk232_driver,
 };

@@ -1,0 +1,116 @@
+// The PK-232 driver: an AEA PK-232 in host mode on a serial port.
+//
+// Start-up (ctl_init), on the controller's verbose command line first:
+//
+//   program                                  PK-232
+//   "*"  (autobaud)                 ------>
+//   "\rXF OFF\r" "AWLEN 8\r" ...    ------>  echoed, "cmd:" (discarded)
+//   11 18 03 "HOST Y\r"             ------>  host mode from here on
+//   SOH SOH 'O' "C10" ETB ... "AM"  ------>  SOH 'O' "C1" 00 ETB ... (discarded)
+//
+// Steady state, once per main-loop pass (ctl_poll), at most one byte each way:
+//
+//   SOH SOH 'O' "OP" ETB            ------>  once per clock second
+//                                   <------  SOH 'O' "OPAC3S" ETB   status
+//   SOH SOH ' ' up to 5 bytes ETB   ------>  text for the air
+//                                   <------  SOH '/' text ETB       echo as sent
+//                                   <------  SOH '0' text ETB       received
+//   SOH SOH 'O' "GG" ETB            ------>  after 5 s without an answer
+//
+// Nothing else goes out while an answer is awaited. Text queued while this
+// station receives is held back and goes first once it sends. Inside a block
+// a byte after DLE (0x10) is taken literally, and the driver puts a DLE before
+// a data byte 0x01, 0x10 or 0x17, as the controller's host mode expects.
+// The lowercase convention's shift code is 0x1F in the queues, 0x00 on the wire.
+#pragma once
+#include "controller/charq.h"
+#include "controller/ctl.h"
+#include "controller/lowercase.h"
+
+#include <cstdint>
+
+struct pk232_state {
+    // Queues, created by the first ctl_init.
+    charq* host_q = nullptr; // bytes on their way to the controller
+    charq* raw_q = nullptr;  // bytes read from the controller, not yet parsed
+    charq* tx_q = nullptr;   // text and in-band codes from ctl_putc
+    charq* rx_q = nullptr;   // received text for ctl_getc
+    charq* cmd_q = nullptr;  // command codes for command blocks
+    charq* echo_q = nullptr; // echoed text for ctl_get_echo
+    charq* hold_q = nullptr; // text held back while this station receives
+
+    int16_t reply_seen = 1;
+    int64_t last_exchange = 0;
+    int64_t last_op_poll = 0;
+    int64_t last_arq_report = 0;
+    int16_t turn_requested = 0;
+    char call_buf[7] = "ACxxxx";
+    int16_t soh_count = 0;
+    int16_t esc_flag = 0;
+    int16_t lf_count = 0;
+
+    // Frame parser.
+    int16_t frame_type = 0; // 0 awaiting the type byte; 1-4 as below; 5 unknown
+    int16_t in_frame = 0;   // between SOH and ETB
+    int16_t dle = 0;        // the next byte is data
+    char frame[129] = "";
+    int16_t frame_len = 0;
+
+    // Receive line filter.
+    int16_t cr_run = 0, lf_run = 0, column = 0, prev = 0;
+
+    // Lowercase convention: sending, received text, echo.
+    lc_send lc_tx;
+    lc_recv lc_rx;
+    lc_recv lc_echo;
+
+    // Last reported (link_mode, link_status, sending).
+    int16_t last_mode = 0, last_status = 0, last_sending = 0;
+};
+extern pk232_state pk;
+
+// Frame types of the controller's blocks.
+enum pk_frame : int16_t {
+    PF_NONE = 0,
+    PF_RESPONSE = 1,
+    PF_RECEIVED = 2,
+    PF_ECHO = 3,
+    PF_OTHER = 4,
+    PF_UNKNOWN = 5
+};
+
+// Command codes of cmd_q.
+enum pk_cmd : int16_t {
+    PC_CALL = 1,
+    PC_FEC = 2,
+    PC_STANDBY = 5,
+    PC_LISTEN = 6,
+    PC_CLEAR = 8,
+    PC_LETTERS = 9
+};
+
+// The driver record that hfmbx-pk232 installs.
+extern const ctl_driver pk232_driver;
+
+// Back to the start-up state, queues kept (tests).
+void pk_reset();
+
+// Entry points.
+void pk_init();
+void pk_shutdown();
+void pk_suspend();
+void pk_resume();
+void pk_putc(int16_t ch);
+void pk_abort(int16_t flag);
+int16_t pk_getc();
+int16_t pk_get_echo();
+void pk_poll();
+void pk_local_key(int16_t key);
+
+// Inner workings, shared by the files of the driver.
+void pk_pump();                          // one byte each way at most
+void pk_flush();                         // pump until host_q has gone
+void pk_frame_command(const char* text); // a command block into host_q
+void pk_queue_command(const char* text); // the same, awaiting an answer
+void pk_frame_byte(int16_t b);           // the frame parser
+void pk_show(const char* text);          // a line in the channel window

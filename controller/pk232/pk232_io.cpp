@@ -1,0 +1,201 @@
+// The PK-232 driver's serial side: the pump and the flush, command blocks,
+// start-up into host mode, shutdown, suspend and resume.
+#include "controller/pk232/pk232.h"
+
+#include "console/layout.h"
+#include "console/window.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "platform/serial.h"
+#include "platform/terminal.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+pk232_state pk;
+
+namespace {
+constexpr int flush_step_ms = 10;
+constexpr int flush_settle_ms = 100;
+constexpr int flush_give_up_ms = 2000; // no CTS or no device: give up
+
+void press_any_key() {
+    term_render();
+    kbd_read();
+}
+} // namespace
+
+void pk_reset() {
+    pk232_state fresh;
+    fresh.host_q = pk.host_q;
+    fresh.raw_q = pk.raw_q;
+    fresh.tx_q = pk.tx_q;
+    fresh.rx_q = pk.rx_q;
+    fresh.cmd_q = pk.cmd_q;
+    fresh.echo_q = pk.echo_q;
+    fresh.hold_q = pk.hold_q;
+    pk = fresh;
+    for (charq* q : {pk.host_q, pk.raw_q, pk.tx_q, pk.rx_q, pk.cmd_q, pk.echo_q, pk.hold_q})
+        if (q) charq_clear(q);
+}
+
+void pk_show(const char* text) {
+    if (con.chan_wdo)
+        wputs(con.chan_wdo, text);
+    else
+        std::fputs(text, stderr);
+}
+
+void pk_pump() {
+    serial_port& port = serial_get();
+    uint16_t st = port.status();
+    if (st & SIO_RX_READY) {
+        uint8_t b = port.read();
+        charq_put(b == 0 ? LC_SHIFT_PK232 : static_cast<int16_t>(static_cast<int8_t>(b)), pk.raw_q);
+        core.pass_busy = 1;
+    }
+    if ((st & SIO_TX_READY) && (st & SIO_CTS) && charq_peek(pk.host_q)) {
+        int16_t c = charq_get(pk.host_q);
+        port.write(c == LC_SHIFT_PK232 ? 0 : static_cast<uint8_t>(c));
+        core.pass_busy = 1;
+    }
+}
+
+void pk_flush() {
+    int stalled = 0;
+    while (charq_peek(pk.host_q)) {
+        int16_t before = pk.host_q->count - pk.host_q->rd;
+        pk_pump();
+        clock_sleep_ms(flush_step_ms);
+        bool moved = (pk.host_q->count - pk.host_q->rd) != before;
+        stalled = moved ? 0 : stalled + flush_step_ms;
+        if (stalled >= flush_give_up_ms) {
+            charq_clear(pk.host_q);
+            break;
+        }
+    }
+    clock_sleep_ms(flush_settle_ms);
+}
+
+void pk_frame_command(const char* text) {
+    charq_put(0x01, pk.host_q);
+    charq_put(0x01, pk.host_q);
+    charq_put(0x4F, pk.host_q);
+    for (const char* p = text; *p; ++p) {
+        if (*p == 0x01 || *p == 0x10 || *p == 0x17) charq_put(0x10, pk.host_q);
+        charq_put(*p, pk.host_q);
+    }
+    charq_put(0x17, pk.host_q);
+}
+
+void pk_queue_command(const char* text) {
+    pk.reply_seen = 0;
+    pk_frame_command(text);
+}
+
+namespace {
+void command_and_flush(const char* text) {
+    pk_frame_command(text);
+    pk_flush();
+}
+} // namespace
+
+void pk_init() {
+    if (!pk.host_q) {
+        pk.host_q = charq_new(1000);
+        pk.raw_q = charq_new(1000);
+        pk.tx_q = charq_new(2000);
+        pk.rx_q = charq_new(1000);
+        pk.cmd_q = charq_new(100);
+        pk.echo_q = charq_new(1000);
+        pk.hold_q = charq_new(1000);
+    }
+    if (settings.amtport < 0) return;
+
+    serial_port& port = serial_get();
+    std::string dev = serial_device_name(settings.amtdev, settings.amtport);
+    if (!port.open(dev)) {
+        std::string why = "Cannot open " + dev + ": " + port.why() + "\r\n";
+        pk_show(why.c_str());
+        pk_show("SIODRV Not Found\r\nPress any key to continue...\r\n");
+        press_any_key();
+        end_process(0);
+    }
+    port.set_line(serial_line_setting(settings.amtrate)); // functions 9 (4) and 6 (0): nothing here
+
+    if (!(port.status() & SIO_CTS)) {
+        pk_show("\r\nWARNING:\r\nNo CTS received from the Amtor Channel PK-232\r\nPress any key to "
+                "continue...\r\n");
+        press_any_key();
+    }
+    clock_sleep_ms(1000);
+    port.write('*'); // the controller sets its speed from this byte
+    clock_sleep_ms(1000);
+
+    if (settings.adelay[0]) {
+        settings.adelay[1] = '\r';
+        settings.adelay[2] = 0;
+        charq_puts("\rADELAY ", pk.host_q);
+        charq_puts(settings.adelay, pk.host_q);
+    }
+    static const char* const verbose[] = {"\rXF OFF\r",    "AWLEN 8\r",     "PARITY 0\r",
+                                          "8BITCONV ON\r", "MFILTER $7E\r", "\x11\x18\x03HOST Y\r"};
+    for (const char* v : verbose) {
+        charq_puts(v, pk.host_q);
+        pk_flush();
+    }
+    const char* const host[] = {"C10",
+                                "ECN",
+                                "FLN",
+                                "AA0",
+                                "AT0",
+                                "WO0",
+                                "XN0",
+                                "XF0",
+                                "ST0",
+                                "SO0",
+                                "EAY",
+                                "HPN",
+                                settings.pk232rev == 1 ? "RXY" : "RXN",
+                                settings.pk232rev == 1 ? "TXY" : "TXN",
+                                "WRY"};
+    for (const char* h : host) command_and_flush(h);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "AUDE %s %s", settings.mycall, settings.myselcal);
+    command_and_flush(buf);
+    std::snprintf(buf, sizeof buf, "MG%s", settings.myselcal);
+    command_and_flush(buf);
+    command_and_flush("AM");
+
+    // The answers to the set-up are never parsed.
+    for (int guard = 0; guard < 100000 && (port.status() & SIO_RX_READY); ++guard) port.read();
+    charq_clear(pk.raw_q);
+}
+
+void pk_shutdown() {
+    if (settings.amtport < 0 || !pk.host_q) return;
+    command_and_flush("PA");
+    command_and_flush("HON");
+    clock_sleep_ms(1000);
+}
+
+void pk_suspend() {
+    if (settings.amtport < 0 || !pk.host_q) return;
+    clock_sleep_ms(200);
+    command_and_flush("PA");
+}
+
+void pk_resume() {
+    if (settings.amtport < 0 || !pk.host_q) return;
+    charq_put(PC_STANDBY, pk.cmd_q);
+}
+
+const ctl_driver pk232_driver = {
+    "PK-232",   pk_init,   pk_shutdown,  pk_putc,
+    pk_abort,   pk_getc,   pk_get_echo,  pk_poll,
+    pk_suspend, pk_resume, pk_local_key, [] { return serial_get().wait_fd(); },
+};

@@ -1,0 +1,218 @@
+// The PK-232 driver's receiving side: the frame parser, the status reports
+// that set the link state, received text through the line filter, the echo
+// of sent text, and the queues that ctl_getc and ctl_get_echo read.
+#include "controller/pk232/pk232.h"
+
+#include "core/settings.h"
+#include "core/state.h"
+#include "logs/log.h"
+
+#include <cctype>
+
+namespace {
+
+constexpr int16_t frame_max = 128;
+
+int16_t xlat_in(int16_t c) {
+    switch (c) {
+    case 0x7C: return '%';
+    case 0x7B: return '@';
+    case 0x7D: return '#';
+    case 0x07: return '*';
+    default: return c;
+    }
+}
+
+bool printable(int16_t c) {
+    return (c & 0xFF) >= 0x20;
+}
+
+// Fifth character of a status report; -1 leaves link_status as it is.
+int16_t status_of(char c, bool arq) {
+    switch (c) {
+    case '0': return arq ? LS_PHA : LS_SBY;
+    case '1': return LS_PHA;
+    case '2': return LS_OVR;
+    case '3': return LS_IDL;
+    case '4': return LS_TFC;
+    case '5': return LS_ERR;
+    case '6': return LS_RQR;
+    default: return -1;
+    }
+}
+
+void direction(char c) {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (c == 'S') {
+        lnk.sending = 1;
+        pk.lc_rx.lower = 0;
+    } else if (c == 'R') {
+        lnk.sending = 0;
+        pk.lc_tx.lower = 0;
+        pk.lc_echo.lower = 0;
+    }
+}
+
+bool starts(const char* text, const char* word) {
+    for (int i = 0; i < 4; ++i)
+        if (std::toupper(static_cast<unsigned char>(text[i])) != word[i]) return false;
+    return true;
+}
+
+void response(const char* t) {
+    pk.reply_seen = 1;
+    const int64_t now = core.now;
+    if (starts(t, "OPAC")) {
+        lnk.link_mode = LM_ARQ;
+        pk.last_arq_report = now;
+        direction(t[5]);
+        if (int16_t s = status_of(t[4], true); s >= 0) lnk.link_status = s;
+    } else if (starts(t, "OPFE") || starts(t, "OPAL")) {
+        lnk.link_mode = LM_FEC;
+        direction(t[5]);
+        if (int16_t s = status_of(t[4], false); s >= 0) lnk.link_status = s;
+    } else if (starts(t, "OPAM")) {
+        if (core.mbo_on == 1 && core.session_state != SS_SBY &&
+            pk.last_arq_report + settings.amtortimeout > now) {
+            lnk.link_mode = LM_ARQ;
+            lnk.link_status = LS_PHA;
+        } else {
+            lnk.sending = 0;
+            lnk.link_mode = LM_FEC;
+            lnk.link_status = LS_SBY;
+        }
+    }
+    if (lnk.link_mode != pk.last_mode || lnk.link_status != pk.last_status ||
+        lnk.sending != pk.last_sending) {
+        lnk.link_changed = 1;
+        pk.last_mode = lnk.link_mode;
+        pk.last_status = lnk.link_status;
+        pk.last_sending = lnk.sending;
+    }
+}
+
+void rx_append(int16_t c) {
+    charq_put(c, pk.rx_q);
+}
+
+// Line ends as CR, LF or CR LF become one line feed; runs of more than two
+// line feeds are cut; long lines are broken at 80 columns; "+?" ends a line.
+void line_filter(int16_t c) {
+    if (c == 0x0D) {
+        ++pk.cr_run;
+        if (pk.lf_run != 0) return;
+        if (pk.cr_run == 1) {
+            rx_append(0x0A);
+            pk.column = 0;
+            return;
+        }
+    }
+    if (c == 0x0A) ++pk.lf_run;
+    if (printable(c)) pk.cr_run = pk.lf_run = 0;
+    if ((pk.cr_run == 1 && pk.lf_run == 1) || pk.lf_run > 2) return;
+    if (c == 0x0A) pk.column = 0;
+    if (printable(c)) ++pk.column;
+    if (pk.column > 79) {
+        rx_append(0x0A);
+        pk.column = 0;
+    }
+    rx_append(c);
+    if (pk.prev == '+' && c == '?') {
+        rx_append(0x0A);
+        pk.column = 0;
+    }
+    pk.prev = c;
+}
+
+// Translation and the lowercase convention; 0 when the character is dropped.
+int16_t decode(int16_t c, lc_recv& flags) {
+    c = xlat_in(c);
+    if (settings.lowercase == 1) return lc_decode(flags, c, LC_SHIFT_PK232);
+    return c == LC_SHIFT_PK232 ? 0 : c;
+}
+
+void handle_frame() {
+    switch (pk.frame_type) {
+    case PF_RESPONSE: response(pk.frame); break;
+    case PF_RECEIVED:
+        for (int16_t i = 0; i < pk.frame_len; ++i)
+            if (int16_t c = decode(static_cast<signed char>(pk.frame[i]), pk.lc_rx)) line_filter(c);
+        break;
+    case PF_ECHO:
+        for (int16_t i = 0; i < pk.frame_len; ++i)
+            if (int16_t c = decode(static_cast<signed char>(pk.frame[i]), pk.lc_echo))
+                charq_put(c, pk.echo_q);
+        break;
+    case PF_OTHER: pk.reply_seen = 1; break;
+    default: break; // unknown types are read and dropped
+    }
+}
+
+int16_t type_of(int16_t b) {
+    switch (b) {
+    case 0x4F: return PF_RESPONSE;
+    case 0x30:
+    case 0x3F: return PF_RECEIVED;
+    case 0x2F: return PF_ECHO;
+    case 0x5F: return PF_OTHER;
+    default: return PF_UNKNOWN;
+    }
+}
+
+} // namespace
+
+// A frame starts at any SOH (dropping one in progress) and ends at ETB. Bytes
+// outside a frame, and a second ETB, mean nothing: a frame is handled once.
+void pk_frame_byte(int16_t b) {
+    const int16_t u = b & 0xFF;
+    if (pk.dle) {
+        pk.dle = 0;
+    } else if (u == 0x01) {
+        pk.in_frame = 1;
+        pk.frame_type = PF_NONE;
+        pk.frame_len = 0;
+        pk.frame[0] = 0;
+        return;
+    } else if (!pk.in_frame) {
+        return;
+    } else if (u == 0x10 && pk.frame_type != PF_NONE) {
+        pk.dle = 1;
+        return;
+    } else if (u == 0x17) {
+        pk.last_exchange = core.now;
+        pk.in_frame = 0;
+        handle_frame();
+        return;
+    }
+    if (!pk.in_frame) return;
+    if (pk.frame_type == PF_NONE) {
+        pk.frame_type = type_of(u);
+        return;
+    }
+    if (pk.frame_len < frame_max) {
+        pk.frame[pk.frame_len++] = static_cast<char>(b);
+        pk.frame[pk.frame_len] = 0;
+    }
+}
+
+int16_t pk_getc() {
+    if (!pk.rx_q) return 0;
+    int16_t c = charq_get(pk.rx_q);
+    if (c) log_putc(c);
+    return c;
+}
+
+int16_t pk_get_echo() {
+    if (!pk.echo_q) return 0;
+    int16_t c = charq_get(pk.echo_q);
+    if (settings.lowercase == 0 && c >= 'A' && c <= 'Z') c = static_cast<int16_t>(c - 'A' + 'a');
+    if (c) log_putc(c);
+    return c;
+}
+
+void pk_local_key(int16_t key) {
+    if (ctl_local_link_key(key) || !pk.rx_q) return;
+    int16_t c = static_cast<signed char>(key & 0xFF);
+    if (c >= 'a' && c <= 'z') c = static_cast<int16_t>(c - 'a' + 'A');
+    if (c) charq_put(c, pk.rx_q);
+}
