@@ -40,6 +40,7 @@ class pk232_fixture : public ::testing::Test {
         port.out.clear();
         pk.reply_seen = 1;
         pk.last_op_poll = core.now;
+        pk.last_exchange = core.now;
     }
     void TearDown() override {
         ctl_install(nullptr);
