@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,8 +74,9 @@ TEST(console_e2e, start_up_screen_at_80x25_and_end_on_sigterm) {
     scratch_dir station;
     station.write("ORBE.CNF", "MYCALL=W1AW\r\nMYSELCAL=WAAW\r\nAMTPORT=-1\r\n");
     tmux_session t("hfmbx-e2e-" + std::to_string(::getpid()));
+    // The shell records the program's exit status once it has ended.
     std::string start = t.tmux + "-u new -d -x 80 -y 25 -c '" + station.path() +
-                        "' 'env LANG=C.UTF-8 " + binary + "' \\; set -g remain-on-exit on";
+                        "' 'env LANG=C.UTF-8 " + binary + "; echo $? > exit_status'";
     ASSERT_EQ(std::system(start.c_str()), 0);
 
     const std::string row1 = "ORBE:MBO/SBY:****" + hlines(52) + "XXX/XXX/XXX";
@@ -94,11 +96,14 @@ TEST(console_e2e, start_up_screen_at_80x25_and_end_on_sigterm) {
     EXPECT_EQ(rows[2], "Orbeline");
     EXPECT_EQ(rows[4], "Press TAB key...");
 
-    pid_t pid = static_cast<pid_t>(std::atoi(t.query("#{pane_pid}").c_str()));
-    ASSERT_GT(pid, 0);
+    // The program is the shell's one child.
+    const std::string shell = t.query("#{pane_pid}");
+    pid_t pid = 0;
+    std::ifstream("/proc/" + shell + "/task/" + shell + "/children") >> pid;
+    ASSERT_GT(pid, 0) << "no program under the shell " << shell;
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    EXPECT_TRUE(wait_for([&] { return t.query("#{pane_dead} #{pane_dead_status}") == "1 0"; }, 30))
-        << t.query("#{pane_dead} #{pane_dead_status}");
+    EXPECT_TRUE(wait_for([&] { return station.exists("exit_status"); }, 30));
+    EXPECT_EQ(station.read("exit_status"), "0\n");
 }
 
 } // namespace
