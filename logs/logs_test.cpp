@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -104,6 +105,23 @@ TEST_F(logs_case, a_printer_that_does_not_open_is_fatal) {
     } catch (const process_exit& e) {
         EXPECT_EQ(e.status, 1);
     }
+}
+
+// A printer port names a device: when the device is not there the printer
+// does not open (even for root, who could create files in /dev).
+TEST_F(logs_case, a_missing_printer_device_is_fatal_and_not_created) {
+    if (access("/dev/lp2", F_OK) == 0) GTEST_SKIP() << "/dev/lp2 exists here";
+    std::strcpy(settings.printer, "LPT3");
+    int status = -1;
+    try {
+        printer_open();
+    } catch (const process_exit& e) {
+        status = e.status;
+    }
+    const bool created = access("/dev/lp2", F_OK) == 0;
+    if (created) unlink("/dev/lp2");
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(created);
 }
 
 TEST_F(logs_case, event_lines) {

@@ -21,7 +21,10 @@ std::string printer_path(const char* name) {
 
 void printer_open() {
     if (prn.printer_ok || std::strcmp(settings.printer, "NONE") == 0) return;
-    prn.printer_fp = dos_fopen_nowait(printer_path(settings.printer).c_str(), "wt");
+    const std::string path = printer_path(settings.printer);
+    // A port names a device that must be there; any other name is a file.
+    prn.printer_fp = path.starts_with("/dev/lp") ? dos_fopen_device(path.c_str(), "wt")
+                                                 : dos_fopen_nowait(path.c_str(), "wt");
     if (!prn.printer_fp) fatal_error("Could not open local printer");
     prn.printer_ok = 1;
     con.printer_ok = 1;

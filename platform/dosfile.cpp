@@ -143,7 +143,7 @@ int open_flags(const char* mode, bool& ok) {
 } // namespace
 
 namespace {
-FILE* open_with(const char* dos_name, const char* mode, int extra_flags) {
+FILE* open_with(const char* dos_name, const char* mode, int extra_flags, bool create = true) {
     std::string path = dos_path(dos_name);
     if (strcasecmp(path.c_str(), "CON") == 0 || !mode) {
         errno = EACCES;
@@ -151,6 +151,7 @@ FILE* open_with(const char* dos_name, const char* mode, int extra_flags) {
     }
     bool ok;
     int flags = open_flags(mode, ok);
+    if (!create) flags &= ~(O_CREAT | O_TRUNC);
     if (!ok) {
         errno = EINVAL;
         return nullptr;
@@ -183,10 +184,16 @@ FILE* open_with(const char* dos_name, const char* mode, int extra_flags) {
 }
 } // namespace
 
-FILE* dos_fopen(const char* dos_name, const char* mode) { return open_with(dos_name, mode, 0); }
+FILE* dos_fopen(const char* dos_name, const char* mode) {
+    return open_with(dos_name, mode, 0);
+}
 
 FILE* dos_fopen_nowait(const char* dos_name, const char* mode) {
     return open_with(dos_name, mode, O_NONBLOCK);
+}
+
+FILE* dos_fopen_device(const char* path, const char* mode) {
+    return open_with(path, mode, O_NONBLOCK, false);
 }
 
 std::string dos_find_nocase(const char* dos_name) {

@@ -18,6 +18,10 @@ FILE* dos_fopen(const char* dos_name, const char* mode);
 // must not freeze the station; its writes that cannot go are lost).
 FILE* dos_fopen_nowait(const char* dos_name, const char* mode);
 
+// An existing device (a printer port), opened without blocking; never
+// created or truncated, so a missing device does not open.
+FILE* dos_fopen_device(const char* path, const char* mode);
+
 // As dos_fopen, but a file the operator writes is also found when its name
 // differs in case only (HELP, INFO, FORWARD.VRD and the like).
 FILE* dos_fopen_nocase(const char* dos_name, const char* mode);
