@@ -5,6 +5,7 @@
 #include "core/fields.h"
 #include "core/state.h"
 #include "platform/dosfile.h"
+#include "platform/process.h"
 #include "store/dir_io.h"
 #include "store/next_number.h"
 #include "store/store_state.h"
@@ -98,6 +99,7 @@ int32_t open_mcf() {
         write_new_header(0);
     }
     check_records();
+    at_program_end(close_mcf);
     int32_t last = last_message_number();
     show_next_number(last);
     return last;
