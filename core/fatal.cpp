@@ -23,6 +23,7 @@
 #include "store/msdir.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -110,6 +111,10 @@ void fatal_system_error(int16_t kind) {
     run_program_end_hooks();
     std::fputs("\r\n*** FATAL SYSTEM ERROR: Out of Memory\r\n", stdout);
     end_process(1);
+}
+
+void out_of_memory_setup() {
+    std::set_new_handler([] { fatal_system_error(0); });
 }
 
 namespace {

@@ -12,6 +12,8 @@ void notice(const char* text);
 [[noreturn]] void fatal_error(const char* text);
 // Out of memory (kind 0); any other kind returns at once.
 void fatal_system_error(int16_t kind);
+// Makes every failed allocation the out-of-memory fatal system error.
+void out_of_memory_setup();
 // Records an internal inconsistency in ERRLOG and restarts the program.
 // Returns only in tests (a fake process that does not replace the program).
 void err_log(const char* text);

@@ -13,6 +13,7 @@
 #include "tests/support/station.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -129,6 +130,24 @@ TEST_F(ending, suspend_is_refused_during_an_arq_link) {
     EXPECT_EQ(steps, "abort1 suspend ");
     resume_io();
     EXPECT_EQ(steps, "abort1 suspend resume ");
+}
+
+TEST_F(ending, exhausted_memory_is_the_fatal_system_error) {
+    // A failed allocation anywhere (a forwarding-table entry, a queue entry)
+    // ends the program with the one out-of-memory text and status 1.
+    const std::new_handler before = std::set_new_handler(nullptr);
+    out_of_memory_setup();
+    const std::new_handler installed = std::set_new_handler(before);
+    ASSERT_NE(installed, nullptr);
+    ::testing::internal::CaptureStdout();
+    try {
+        installed();
+        FAIL();
+    } catch (const process_exit& e) {
+        EXPECT_EQ(e.status, 1);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "\r\n*** FATAL SYSTEM ERROR: Out of Memory\r\n");
 }
 
 TEST_F(ending, fatal_system_error_only_for_kind_0) {

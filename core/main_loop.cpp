@@ -82,6 +82,7 @@ int hfmbx_main(int argc, char** argv, const build_info& b) {
     build = &b;
     ctl_install(b.driver);
     signals_setup();
+    out_of_memory_setup();
     term_allow();
     startup(argc > 0 ? argv[0] : nullptr);
     while (!core.quit_requested) {
