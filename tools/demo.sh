@@ -7,7 +7,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash tools/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
+cmake --build build -j "$(nproc)" --target hfmbx-pk232
 mkdir -p demo
 if [ ! -f demo/ORBE.CNF ] && [ ! -f demo/TARN.CNF ]; then
     cat > demo/ORBE.CNF <<'CNF'
