@@ -42,7 +42,11 @@ bool write_at(int64_t pos, const user_rec& r) {
     unsigned char raw[USER_REC_SIZE];
     user_encode(r, raw);
     FILE* fp = users.users_fp;
-    return fp && std::fseek(fp, static_cast<long>(pos), SEEK_SET) == 0 &&
+    if (!fp) return false;
+    // The error of an earlier write (a disk full for a moment) must not make
+    // every later write report failure.
+    std::clearerr(fp);
+    return std::fseek(fp, static_cast<long>(pos), SEEK_SET) == 0 &&
            std::fwrite(raw, 1, USER_REC_SIZE, fp) == USER_REC_SIZE && file_commit(fp);
 }
 

@@ -291,6 +291,60 @@ TEST_F(Users, FailedRewriteLeavesTheRegisterWhole) {
     EXPECT_EQ(file_calls(), (std::vector<std::string>{"K1ABC", "W1AW"}));
 }
 
+// A register file in memory whose first write fails (a disk that was full
+// for a moment).
+struct flaky_file {
+    std::string data;
+    long pos = 0;
+    bool fail_next = true;
+    FILE* open() {
+        cookie_io_functions_t io{[](void*, char*, size_t) -> ssize_t { return 0; },
+                                 [](void* c, const char* b, size_t n) -> ssize_t {
+                                     auto* f = static_cast<flaky_file*>(c);
+                                     if (f->fail_next) {
+                                         f->fail_next = false;
+                                         return -1;
+                                     }
+                                     if (f->data.size() < static_cast<size_t>(f->pos) + n)
+                                         f->data.resize(static_cast<size_t>(f->pos) + n);
+                                     f->data.replace(static_cast<size_t>(f->pos), n, b, n);
+                                     f->pos += static_cast<long>(n);
+                                     return static_cast<ssize_t>(n);
+                                 },
+                                 [](void* c, off64_t* p, int whence) {
+                                     auto* f = static_cast<flaky_file*>(c);
+                                     f->pos = static_cast<long>(whence == SEEK_SET ? *p
+                                                                : whence == SEEK_CUR
+                                                                    ? f->pos + *p
+                                                                    : f->data.size() + *p);
+                                     *p = f->pos;
+                                     return 0;
+                                 },
+                                 [](void*) { return 0; }};
+        FILE* fp = fopencookie(this, "r+", io);
+        std::setvbuf(fp, nullptr, _IONBF, 0);
+        return fp;
+    }
+};
+
+TEST_F(Users, OneFailedWriteDoesNotStopLaterRegistrations) {
+    user_open();
+    std::fclose(users.users_fp);
+    flaky_file disk;
+    users.users_fp = disk.open();
+    char out[7], first[] = "K1ABC", second[] = "W1AW";
+    user_register(first, out);
+    EXPECT_EQ(user_count(), 0); // the write failed: not registered
+    user_register(second, out);
+    EXPECT_EQ(user_count(), 1);
+    std::strcpy(users.user_rec.call, "N1XYZ");
+    EXPECT_EQ(user_add(out), 1);
+    EXPECT_EQ(user_count(), 2);
+    ASSERT_GE(disk.data.size(), 2u * USER_REC_SIZE);
+    EXPECT_EQ(disk.data.substr(2, 5), std::string("W1AW", 5));
+    EXPECT_EQ(disk.data.substr(USER_REC_SIZE + 2, 6), std::string("N1XYZ", 6));
+}
+
 TEST_F(Users, TornTailIsOverwrittenByTheNextUser) {
     write_file({raw_record({0, "W1AW", 1})}, "PART");
     user_open();
