@@ -2,6 +2,7 @@
 #include "forward/fwdq.h"
 
 #include "core/fields.h"
+#include "platform/dosfile.h"
 #include "store/find.h"
 #include "store/mscb.h"
 
@@ -9,7 +10,14 @@ routing_state routing;
 
 namespace {
 constexpr const char* forward_file = "FORWARD.VRD";
+
+bool table_readable() {
+    FILE* fp = dos_fopen_nocase(forward_file, "r");
+    if (!fp) return false;
+    std::fclose(fp);
+    return true;
 }
+} // namespace
 
 void routing_reset() {
     routing.fwdq.reset();
@@ -21,8 +29,10 @@ void routing_reset() {
 std::unique_ptr<FwdQueue> build_fwdq(const char* neighbour, std::unique_ptr<FwdQueue> old,
                                      bool with_bulletins) {
     file_stamp now_stamp;
+    // A changed table replaces the cached one only when it can be read: a
+    // file caught unreadable keeps the table in use (tried again next time).
     if (dos_file_stamp(forward_file, now_stamp) &&
-        (!routing.fwdtab_seen || !(now_stamp == routing.fwdtab_time))) {
+        (!routing.fwdtab_seen || !(now_stamp == routing.fwdtab_time)) && table_readable()) {
         routing.fwdtab_time = now_stamp;
         routing.fwdtab_seen = true;
         routing.fwdtab.reset();

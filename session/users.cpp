@@ -104,6 +104,8 @@ void user_open() {
     std::fseek(fp, 0, SEEK_SET);
     while (size_t n = std::fread(chunk, 1, sizeof chunk, fp))
         data.insert(data.end(), chunk, chunk + n);
+    // A register read only in part would lose the unread users at the rewrite.
+    if (std::ferror(fp)) fatal_error("Cannot read USERS.VRD in user_open()");
     size_t whole = data.size() / USER_REC_SIZE;
     // A torn record at the end is dropped; the next new user goes on the
     // record boundary and the rewrite leaves the fragment out.
