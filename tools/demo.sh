@@ -21,4 +21,5 @@ CNF
 fi
 cd demo
 export LANG="${LANG:-C.UTF-8}"
+export PATH="$root/tools/e:$PATH" # the default viewer and editor E
 exec "$root/build/hfmbx-pk232"
