@@ -69,7 +69,9 @@ struct tmux_server {
     // The process id of the program the window's shell started.
     int child_pid(const std::string& name) {
         std::string pane = sh(tmux + "display -p -t t:" + name + " '#{pane_pid}' 2>/dev/null");
-        return std::atoi(sh("pgrep -P " + std::to_string(std::atoi(pane.c_str()))).c_str());
+        int shell = std::atoi(pane.c_str());
+        if (shell <= 1) return 0; // no such window: never signal init's children
+        return std::atoi(sh("pgrep -P " + std::to_string(shell)).c_str());
     }
     void keys(const std::string& name, const std::string& text) {
         sh(tmux + "send-keys -t t:" + name + " -l " + quoted(text) + " 2>/dev/null");
