@@ -36,3 +36,11 @@ void copy_cut(char* dst, const char* src, int size) {
         for (; i < size - 1 && src[i]; ++i) dst[i] = src[i];
     dst[i] = 0;
 }
+
+bool equal_nocase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::toupper(static_cast<unsigned char>(*a)) !=
+            std::toupper(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}

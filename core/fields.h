@@ -20,3 +20,6 @@ void replace_char(char* text, char from, char to);
 
 // Copies at most size - 1 characters of src and always terminates dst.
 void copy_cut(char* dst, const char* src, int size);
+
+// Equal texts, ignoring the case of ASCII letters.
+bool equal_nocase(const char* a, const char* b);

@@ -30,14 +30,6 @@ bool read_word(FILE* fp, char* out, int size) {
     return true;
 }
 
-bool equal_nocase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::toupper(static_cast<unsigned char>(*a)) !=
-            std::toupper(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
-
 } // namespace
 
 bool call_match(const char* pattern, const char* key) {

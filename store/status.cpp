@@ -20,14 +20,6 @@ void set_flags(mscb* m, uint16_t clear, uint16_t set) {
     m->flags = static_cast<uint16_t>((m->flags & ~clear) | set);
 }
 
-bool equal_nocase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::toupper(static_cast<unsigned char>(*a)) !=
-            std::toupper(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
-
 // A bulletin whose address names another mailbox first is to be forwarded.
 bool addressed_elsewhere(const mscb* m) {
     return m->at[0] && !equal_nocase(at_first(m->at), words.short_call);
