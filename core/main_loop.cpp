@@ -29,7 +29,19 @@
 const build_info* build = nullptr;
 
 namespace {
-constexpr int idle_wait_ms = 10;
+// A pass that moved nothing waits on the keyboard and the controller: 10 ms
+// while the station is busy, 100 ms once it has been idle for half a second.
+// Every timer counts whole seconds and input ends the wait at once, so only
+// the number of wake-ups of an idle station changes (about 90 a second cost
+// more than 1% of a core on a virtual machine; 10 a second cost little).
+constexpr int busy_wait_ms = 10;
+constexpr int idle_wait_ms = 100;
+constexpr int idle_passes_before_long_wait = 50;
+} // namespace
+
+int idle_wait_ms_after(int idle_passes) {
+    if (idle_passes <= 0) return 0;
+    return idle_passes > idle_passes_before_long_wait ? idle_wait_ms : busy_wait_ms;
 }
 
 void startup(const char* argv0) {
@@ -85,10 +97,12 @@ int hfmbx_main(int argc, char** argv, const build_info& b) {
     out_of_memory_setup();
     term_allow();
     startup(argc > 0 ? argv[0] : nullptr);
+    int idle_passes = 0;
     while (!core.quit_requested) {
         if (end_signal_pending()) end_on_signal();
         main_pass();
-        if (!core.pass_busy) clock_get().idle_wait(idle_wait_ms);
+        idle_passes = core.pass_busy ? 0 : idle_passes + 1;
+        if (int ms = idle_wait_ms_after(idle_passes)) clock_get().idle_wait(ms);
     }
     end_process(0);
 }

@@ -88,3 +88,13 @@ TEST_F(startup_fixture, err_log_gives_up_after_five_restarts_in_ten_minutes) {
 }
 
 } // namespace
+
+namespace {
+TEST(idle_wait, short_while_busy_long_once_idle_for_half_a_second) {
+    EXPECT_EQ(idle_wait_ms_after(0), 0); // a busy pass: no wait at all
+    EXPECT_EQ(idle_wait_ms_after(1), 10);
+    EXPECT_EQ(idle_wait_ms_after(50), 10); // 50 x 10 ms = half a second
+    EXPECT_EQ(idle_wait_ms_after(51), 100);
+    EXPECT_EQ(idle_wait_ms_after(100000), 100);
+}
+} // namespace
