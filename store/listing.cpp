@@ -130,8 +130,10 @@ void list_console(uint16_t options, uint16_t mask, int32_t min_number, const cha
         wputs(w, list_line(*m));
         if (++printed % console_page) continue;
         wputs(w, "*** Press Q to quit or any key to continue...");
-        int key = key_wait() & 0xFF;
-        if (key == 'q' || key == 'Q' || key == 0) { // 0: the wait ended (end signal)
+        int key = key_wait();
+        // 0: the wait ended (end signal); a function key has 0 only in its
+        // low byte and goes on like any other key.
+        if ((key & 0xFF) == 'q' || (key & 0xFF) == 'Q' || key == 0) {
             screen_restore();
             return;
         }

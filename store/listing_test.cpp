@@ -127,13 +127,16 @@ TEST_F(listing, console_list_pages_every_23_lines_and_quits_on_q) {
     EXPECT_EQ(screen_text(), before); // restored at once
     EXPECT_EQ(wcurrent(), con.kbd_wdo);
 
-    // Any other key goes on: 23 + 7 lines and the closing prompt.
-    kb.type(" ");
-    kb.type("x"); // the closing key
-    list_console(FM_MINNUM, 0xFFFF, 1, nullptr);
-    EXPECT_TRUE(kb.keys.empty());
-    EXPECT_EQ(kb.starved, 0);
-    EXPECT_EQ(screen_text(), before);
+    // Any other key goes on, a function key too: 23 + 7 lines and the
+    // closing prompt.
+    for (uint16_t key : {key_of_char(' '), static_cast<uint16_t>(K_F1)}) {
+        kb.push(key);
+        kb.type("x"); // the closing key
+        list_console(FM_MINNUM, 0xFFFF, 1, nullptr);
+        EXPECT_TRUE(kb.keys.empty()) << std::hex << key;
+        EXPECT_EQ(kb.starved, 0) << std::hex << key;
+        EXPECT_EQ(screen_text(), before);
+    }
 }
 
 TEST_F(listing, console_list_screens) {
