@@ -70,7 +70,9 @@ void check_records() {
     }
     store.sorted = sorted;
     store.last_record_number = prev == INT32_MIN ? 0 : prev;
-    if (highest > last_message_number()) write_header_number(highest);
+    // A header at the top of the range has no next number: damaged too.
+    int32_t last = last_message_number();
+    if (highest > last || last == INT32_MAX) write_header_number(highest);
 }
 
 // A number whose text file exists belongs to a message already.
@@ -129,8 +131,8 @@ int32_t get_message_number() {
         init_mscb(h, 0, 0, "", "", "", "");
         mscb_encode(h, rec);
     }
-    int32_t n = mscb_raw_i32(rec, MO_NUMBER) + 1;
-    if (n < 1) n = 1;
+    int32_t last = mscb_raw_i32(rec, MO_NUMBER);
+    int32_t n = last >= 0 && last < INT32_MAX ? last + 1 : 1;
     for (int tries = 0; tries < 100000 && number_in_use(n); ++tries) ++n;
     put_number(rec, n);
     if (!dir_write(0, rec)) {

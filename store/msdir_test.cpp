@@ -129,6 +129,26 @@ TEST_F(msdir, a_header_behind_its_records_is_raised_on_open) {
     EXPECT_EQ(get_message_number(), 4);
 }
 
+TEST_F(msdir, a_damaged_header_number_gives_way_to_the_records) {
+    struct row {
+        int32_t header; // as the damaged file holds it
+        int32_t next;   // first number issued afterwards
+    } rows[] = {{-5, 4}, {INT32_MAX, 4}, {INT32_MIN, 4}, {50, 51}};
+    for (const auto& r : rows) {
+        store_reset();
+        std::filesystem::remove(dir_file);
+        open_mcf();
+        for (int i = 0; i < 3; ++i) add(MS_AMTOR | MS_PRIVATE | MS_PENDING);
+        store_reset();
+        std::string b = read_file(dir_file);
+        for (int i = 0; i < 4; ++i)
+            b[2 + i] = static_cast<char>(static_cast<uint32_t>(r.header) >> (8 * i));
+        write_file(dir_file, b);
+        EXPECT_EQ(open_mcf(), r.next - 1) << r.header;
+        EXPECT_EQ(get_message_number(), r.next) << r.header;
+    }
+}
+
 TEST_F(msdir, an_append_torn_by_a_crash_is_overwritten_on_a_record_boundary) {
     open_mcf();
     add(MS_AMTOR | MS_PRIVATE | MS_PENDING);
