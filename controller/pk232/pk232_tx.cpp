@@ -137,6 +137,7 @@ void pk_abort(int16_t flag) {
     charq_clear(pk.tx_q);
     charq_clear(pk.host_q);
     charq_clear(pk.hold_q);
+    pk.lc_tx.pending = 0; // a letter held behind a shift code is unsent text too
     charq_put(PC_CLEAR, pk.cmd_q);
     charq_puts(settings.lowercase == 1 && flag == 1 ? "...\r\n" : "\r\n", pk.tx_q);
 }

@@ -201,6 +201,19 @@ TEST_F(pk232_tx, AbortDropsUnsentTextAndClearsTheController) {
     }
 }
 
+TEST_F(pk232_tx, AbortAlsoDropsTheLetterHeldBehindAShiftCode) {
+    settings.lowercase = 1;
+    link(LM_ARQ, LS_IDL, 1);
+    ctl_puts("ABCDe");
+    ctl_poll(); // the shift code takes the fifth place, the "e" waits behind it
+    for (int j = 0; j < 100 && charq_peek(pk.host_q); ++j) pk_pump();
+    ctl_abort(0);
+    run();
+    pk.reply_seen = 1; // "TC" answered
+    run();
+    EXPECT_EQ(blocks(), (std::vector<std::string>{std::string(" ABCD\0", 6), "OTC", " \r\n"}));
+}
+
 TEST_F(pk232_tx, LowercaseTravelsBehindTheShiftCodeAsZeroOnTheWire) {
     settings.lowercase = 1;
     link(LM_ARQ, LS_IDL, 1);
