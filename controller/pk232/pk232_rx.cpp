@@ -59,18 +59,21 @@ bool starts(const char* text, const char* word) {
     return true;
 }
 
-void response(const char* t) {
+void response(const char* t, int16_t len) {
     pk.reply_seen = 1;
     const int64_t now = core.now;
+    // Status and direction only where the report carries them: the buffer
+    // beyond the text still holds an earlier, longer block.
+    const char st = len > 4 ? t[4] : 0, dir = len > 5 ? t[5] : 0;
     if (starts(t, "OPAC")) {
         lnk.link_mode = LM_ARQ;
         pk.last_arq_report = now;
-        direction(t[5]);
-        if (int16_t s = status_of(t[4], true); s >= 0) lnk.link_status = s;
+        direction(dir);
+        if (int16_t s = status_of(st, true); s >= 0) lnk.link_status = s;
     } else if (starts(t, "OPFE") || starts(t, "OPAL")) {
         lnk.link_mode = LM_FEC;
-        direction(t[5]);
-        if (int16_t s = status_of(t[4], false); s >= 0) lnk.link_status = s;
+        direction(dir);
+        if (int16_t s = status_of(st, false); s >= 0) lnk.link_status = s;
     } else if (starts(t, "OPAM")) {
         if (core.mbo_on == 1 && core.session_state != SS_SBY &&
             pk.last_arq_report + settings.amtortimeout > now) {
@@ -133,7 +136,7 @@ int16_t decode(int16_t c, lc_recv& flags) {
 
 void handle_frame() {
     switch (pk.frame_type) {
-    case PF_RESPONSE: response(pk.frame); break;
+    case PF_RESPONSE: response(pk.frame, pk.frame_len); break;
     case PF_RECEIVED:
         for (int16_t i = 0; i < pk.frame_len; ++i)
             if (int16_t c = decode(static_cast<signed char>(pk.frame[i]), pk.lc_rx)) line_filter(c);

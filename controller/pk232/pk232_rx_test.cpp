@@ -27,6 +27,17 @@ TEST_F(pk232_rx, StatusReportsSetTheLinkState) {
     }
 }
 
+TEST_F(pk232_rx, ShortStatusReportChangesOnlyWhatItCarries) {
+    status("OPAC3R");
+    from_controller('0', "ABCDESX"); // leaves longer text in the block buffer
+    read_all();
+    for (const char* r : {"OPAC", "OPAC3", "OPFE"}) {
+        SCOPED_TRACE(r);
+        status(r);
+        EXPECT_EQ(lnk.sending, 0);
+    }
+}
+
 TEST_F(pk232_rx, LinkChangedOnlyWhenTheTripleChanges) {
     status("OPAC3S");
     EXPECT_EQ(lnk.link_changed, 1);
