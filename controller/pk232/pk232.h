@@ -48,6 +48,7 @@ struct pk232_state {
     int16_t soh_count = 0;
     int16_t esc_flag = 0;
     int16_t lf_count = 0;
+    int16_t port_opened = 0; // the port opened once: later failures are a device away
 
     // Frame parser.
     int16_t frame_type = 0; // 0 awaiting the type byte; 1-4 as below; 5 unknown

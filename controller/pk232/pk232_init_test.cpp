@@ -67,6 +67,7 @@ TEST_F(pk232_init, AnswersToTheSetupAreNeverParsed) {
 TEST_F(pk232_init, DeviceThatCannotBeOpenedEndsTheProgram) {
     fake_process proc;
     process_install(&proc);
+    pk_reset(); // the first start
     port.present = false;
     settings.amtport = 2;
     keys.push(K_ENTER);
@@ -84,6 +85,44 @@ TEST_F(pk232_init, DeviceThatCannotBeOpenedEndsTheProgram) {
                      "to continue...\r\n");
     EXPECT_TRUE(keys.keys.empty());
     EXPECT_TRUE(port.out.empty());
+}
+
+TEST_F(pk232_init, ChannelResetStartsTheBlockReaderAfreshAndAwaitsNothing) {
+    port.feed("\x01\x30"
+              "A\x10"); // cut off behind a DLE
+    read_all();
+    pk.reply_seen = 0; // a status request was in flight
+    pk_init();
+    core.now += 1;
+    ctl_poll();
+    for (int j = 0; j < 1000 && charq_peek(pk.host_q); ++j) pk_pump();
+    std::vector<std::string> b = blocks();
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(b.back(), "OOP") << "the status is asked at once, not after 5 s";
+    status("OPAC3S");
+    EXPECT_EQ(lnk.link_mode, LM_ARQ);
+    EXPECT_EQ(lnk.sending, 1);
+}
+
+TEST_F(pk232_init, ChannelResetWhileTheDeviceIsAwayKeepsTheProgramRunning) {
+    fake_process proc;
+    process_install(&proc);
+    port.present = false;
+    testing::internal::CaptureStderr();
+    bool ended = false;
+    try {
+        pk_init();
+    } catch (const process_exit&) {
+        ended = true;
+    }
+    std::string shown = testing::internal::GetCapturedStderr();
+    process_install(nullptr);
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(shown, "Cannot open /dev/ttyS0: No such device\r\n");
+    EXPECT_TRUE(port.out.empty());
+    ctl_putc(0x18);
+    run();
+    EXPECT_EQ(blocks(), std::vector<std::string>{"OTC"}) << "polling goes on";
 }
 
 TEST_F(pk232_init, NoCtsWarnsWaitsForAKeyAndGoesOnWithoutHanging) {

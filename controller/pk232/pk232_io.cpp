@@ -121,10 +121,14 @@ void pk_init() {
     if (!port.open(dev)) {
         std::string why = "Cannot open " + dev + ": " + port.why() + "\r\n";
         pk_show(why.c_str());
+        // Channel Reset while the device is away (a USB adapter pulled): the
+        // port reopens it when it is back and polling goes on meanwhile.
+        if (pk.port_opened) return;
         pk_show("SIODRV Not Found\r\nPress any key to continue...\r\n");
         press_any_key();
         end_process(0);
     }
+    pk.port_opened = 1;
     port.set_line(serial_line_setting(settings.amtrate)); // functions 9 (4) and 6 (0): nothing here
 
     if (!(port.status() & SIO_CTS)) {
@@ -174,6 +178,12 @@ void pk_init() {
     // The answers to the set-up are never parsed.
     for (int guard = 0; guard < 100000 && (port.status() & SIO_RX_READY); ++guard) port.read();
     charq_clear(pk.raw_q);
+    // Nothing read before the reset counts: no block half read, no answer awaited.
+    pk.in_frame = pk.dle = 0;
+    pk.frame_type = PF_NONE;
+    pk.frame_len = 0;
+    pk.frame[0] = 0;
+    pk.reply_seen = 1;
 }
 
 void pk_shutdown() {
