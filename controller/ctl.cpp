@@ -108,20 +108,32 @@ void ctl_abort(int16_t flag) {
     if (!no_port() && driver && driver->abort) driver->abort(flag);
 }
 
+int16_t ctl_take_received(charq* q) {
+    int16_t ch = q ? charq_get(q) : 0;
+    if (ch) log_putc(ch);
+    return ch;
+}
+
+int16_t ctl_take_echo(charq* q) {
+    int16_t ch = q ? charq_get(q) : 0;
+    if (!ch) return 0;
+    if (!settings.lowercase) ch = to_lower(ch);
+    log_putc(ch);
+    return ch;
+}
+
+void ctl_queue_local_key(int16_t key, charq* q) {
+    if (ctl_local_link_key(key) || !q) return;
+    if (int16_t ch = static_cast<signed char>(key & 0xFF)) charq_put(to_upper(ch), q);
+}
+
 int16_t ctl_getc() {
-    if (int16_t ch = charq_get(&local_rx)) {
-        log_putc(ch);
-        return ch;
-    }
+    if (int16_t ch = ctl_take_received(&local_rx)) return ch;
     return driver && driver->getc ? driver->getc() : 0;
 }
 
 int16_t ctl_get_echo() {
-    if (int16_t ch = charq_get(&local_echo)) {
-        if (!settings.lowercase) ch = to_lower(ch);
-        log_putc(ch);
-        return ch;
-    }
+    if (int16_t ch = ctl_take_echo(&local_echo)) return ch;
     return driver && driver->get_echo ? driver->get_echo() : 0;
 }
 
@@ -141,6 +153,5 @@ void ctl_local_key(int16_t key) {
         return;
     }
     if (driver && driver->no_local_session) return;
-    if (ctl_local_link_key(key)) return;
-    if (int16_t ch = static_cast<signed char>(key & 0xFF)) charq_put(to_upper(ch), &local_rx);
+    ctl_queue_local_key(key, &local_rx);
 }

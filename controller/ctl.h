@@ -88,6 +88,15 @@ bool ctl_local_link_key(int16_t key);
 // True when no controller is attached: AMTPORT negative or no driver.
 bool ctl_no_controller();
 
+// The local session's queues, shared by the seam and the drivers:
+// the next received character (logged), the next echoed character (logged,
+// small letters with LOWERCASE 0), 0 when the queue is empty or not yet
+// made; a local key as the link keys' state or, upper-cased, as received text.
+struct charq;
+int16_t ctl_take_received(charq* q);
+int16_t ctl_take_echo(charq* q);
+void ctl_queue_local_key(int16_t key, charq* q);
+
 // Back to the start-up link state, empty local-session queues (tests).
 void ctl_reset();
 

@@ -5,7 +5,6 @@
 
 #include "core/settings.h"
 #include "core/state.h"
-#include "logs/log.h"
 
 #include <cctype>
 
@@ -199,23 +198,13 @@ void pk_frame_byte(int16_t b) {
 }
 
 int16_t pk_getc() {
-    if (!pk.rx_q) return 0;
-    int16_t c = charq_get(pk.rx_q);
-    if (c) log_putc(c);
-    return c;
+    return ctl_take_received(pk.rx_q);
 }
 
 int16_t pk_get_echo() {
-    if (!pk.echo_q) return 0;
-    int16_t c = charq_get(pk.echo_q);
-    if (settings.lowercase == 0 && c >= 'A' && c <= 'Z') c = static_cast<int16_t>(c - 'A' + 'a');
-    if (c) log_putc(c);
-    return c;
+    return ctl_take_echo(pk.echo_q);
 }
 
 void pk_local_key(int16_t key) {
-    if (ctl_local_link_key(key) || !pk.rx_q) return;
-    int16_t c = static_cast<signed char>(key & 0xFF);
-    if (c >= 'a' && c <= 'z') c = static_cast<int16_t>(c - 'a' + 'A');
-    if (c) charq_put(c, pk.rx_q);
+    ctl_queue_local_key(key, pk.rx_q);
 }
