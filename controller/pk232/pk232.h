@@ -113,5 +113,6 @@ void pk_pump();                          // one byte each way at most
 void pk_flush();                         // pump until host_q has gone
 void pk_frame_command(const char* text); // a command block into host_q
 void pk_queue_command(const char* text); // the same, awaiting an answer
+void pk_put_data(int16_t b);             // a block's data byte into host_q, DLE first when due
 void pk_frame_byte(int16_t b);           // the frame parser
 void pk_show(const char* text);          // a line in the channel window

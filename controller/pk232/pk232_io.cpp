@@ -81,14 +81,15 @@ void pk_flush() {
     clock_sleep_ms(flush_settle_ms);
 }
 
+void pk_put_data(int16_t b) {
+    const int16_t u = b & 0xFF;
+    if (u == 0x01 || u == 0x10 || u == 0x17) charq_put(0x10, pk.host_q);
+    charq_put(b, pk.host_q);
+}
+
 void pk_frame_command(const char* text) {
-    charq_put(0x01, pk.host_q);
-    charq_put(0x01, pk.host_q);
-    charq_put(0x4F, pk.host_q);
-    for (const char* p = text; *p; ++p) {
-        if (*p == 0x01 || *p == 0x10 || *p == 0x17) charq_put(0x10, pk.host_q);
-        charq_put(*p, pk.host_q);
-    }
+    charq_puts("\x01\x01\x4F", pk.host_q);
+    for (const char* p = text; *p; ++p) pk_put_data(*p);
     charq_put(0x17, pk.host_q);
 }
 
