@@ -23,12 +23,6 @@ bool empty(const charq* q) {
     return q->count == q->rd;
 }
 
-void put_data_byte(int16_t c) {
-    int16_t b = c & 0xFF;
-    if (b == 0x01 || b == 0x10 || b == 0x17) charq_put(0x10, pk.host_q);
-    charq_put(c, pk.host_q);
-}
-
 // Signs the AMTOR alphabet carries under other codes on this controller.
 int16_t xlat_out(int16_t c) {
     switch (c) {
@@ -209,7 +203,7 @@ void pk_poll() {
     for (int16_t n = 0; n < max_data; ++n) {
         int16_t c = next_data_char();
         if (c == 0) break;
-        put_data_byte(xlat_out(c));
+        pk_put_data(xlat_out(c));
     }
     charq_put(0x17, pk.host_q);
     pk_pump();
