@@ -67,7 +67,6 @@ void pk_putc(int16_t ch) {
     if (settings.amtport < 0 || !pk.tx_q) return;
     if (ch == 0x04) {
         ctl_end_code();
-        con.status_dirty = 1;
         if (lnk.link_status == LS_PHA && lnk.link_mode == LM_ARQ && lnk.sending == 1)
             charq_put(PC_STANDBY, pk.cmd_q);
     }
