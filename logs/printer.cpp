@@ -20,20 +20,19 @@ std::string printer_path(const char* name) {
 }
 
 void printer_open() {
-    if (prn.printer_ok || std::strcmp(settings.printer, "NONE") == 0) return;
+    if (prn.printer_fp || std::strcmp(settings.printer, "NONE") == 0) return;
     const std::string path = printer_path(settings.printer);
     // A port names a device that must be there; any other name is a file.
     prn.printer_fp = path.starts_with("/dev/lp") ? dos_fopen_device(path.c_str(), "wt")
                                                  : dos_fopen_nowait(path.c_str(), "wt");
     if (!prn.printer_fp) fatal_error("Could not open local printer");
-    prn.printer_ok = 1;
     con.printer_ok = 1;
     con.printer_dirty = 1;
     at_program_end(printer_close);
 }
 
 void printer_putc(int16_t ch) {
-    if (!prn.printer_ok) return;
+    if (!prn.printer_fp) return;
     std::fputc(static_cast<unsigned char>(ch), prn.printer_fp);
     if (ch == '\f') {
         std::fflush(prn.printer_fp);
@@ -51,7 +50,6 @@ void printer_puts(const char* text) {
 void printer_close() {
     if (prn.printer_fp) std::fclose(prn.printer_fp);
     prn.printer_fp = nullptr;
-    prn.printer_ok = 0;
     con.printer_ok = 0;
 }
 

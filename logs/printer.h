@@ -7,9 +7,8 @@
 #include <string>
 
 struct printer_state {
-    FILE* printer_fp = nullptr;
-    int16_t printer_ok = 0;    // the printer is open (the status line reads con.printer_ok)
-    int16_t printer_lines = 0; // line feeds since the last form feed
+    FILE* printer_fp = nullptr; // null while closed (the status line reads con.printer_ok)
+    int16_t printer_lines = 0;  // line feeds since the last form feed
 };
 extern printer_state prn;
 
