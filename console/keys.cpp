@@ -196,7 +196,6 @@ void tab_menu() {
     case 'A':
         core.mbo_on = 0;
         core.monitoring = 1;
-        lnk.link_changed = 1;
         ctl_puts("\033A\006");
         break;
     case 'B':
