@@ -5,20 +5,11 @@
 
 namespace {
 
-void put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // Times on disk: unsigned seconds; a time before 1970 ("never") is 0.
 void put_time(uint8_t* p, int64_t t) {
     if (t < 0) t = 0;
     if (t > 0xFFFFFFFFLL) t = 0xFFFFFFFFLL;
-    put32(p, static_cast<uint32_t>(t));
+    le_put32(p, static_cast<uint32_t>(t));
 }
 
 void put_text(uint8_t* p, const char* s, int width) {
@@ -32,18 +23,14 @@ void get_text(const uint8_t* p, char* s, int width) {
     s[i] = 0;
 }
 
-uint32_t get_u32(const uint8_t* p) {
-    return static_cast<uint32_t>(mscb_raw_i32(p, 0));
-}
-
 } // namespace
 
 void mscb_encode(const mscb& m, uint8_t out[MSCB_SIZE]) {
     std::memset(out, 0, MSCB_SIZE);
-    put16(out + MO_FLAGS, m.flags);
-    put32(out + MO_NUMBER, static_cast<uint32_t>(m.number));
-    put32(out + MO_ORIG_NUMBER, static_cast<uint32_t>(m.orig_number));
-    put32(out + MO_SIZE, m.size);
+    le_put16(out + MO_FLAGS, m.flags);
+    le_put32(out + MO_NUMBER, static_cast<uint32_t>(m.number));
+    le_put32(out + MO_ORIG_NUMBER, static_cast<uint32_t>(m.orig_number));
+    le_put32(out + MO_SIZE, m.size);
     put_time(out + MO_FILED, m.filed);
     put_time(out + MO_ORIG_TIME, m.orig_time);
     put_time(out + MO_FWD_TIME, m.fwd_time);
@@ -53,17 +40,17 @@ void mscb_encode(const mscb& m, uint8_t out[MSCB_SIZE]) {
     put_text(out + MO_FROM, m.from, MSCB_CALL);
     put_text(out + MO_ORIG_BBS, m.orig_bbs, MSCB_CALL);
     put_text(out + MO_NUMBER_TEXT, m.number_text, MSCB_NUMTEXT);
-    put32(out + MO_DIR_POS, static_cast<uint32_t>(m.dir_pos));
+    le_put32(out + MO_DIR_POS, static_cast<uint32_t>(m.dir_pos));
 }
 
 void mscb_decode(const uint8_t in[MSCB_SIZE], mscb& m) {
     m.flags = mscb_raw_flags(in);
     m.number = mscb_raw_i32(in, MO_NUMBER);
     m.orig_number = mscb_raw_i32(in, MO_ORIG_NUMBER);
-    m.size = get_u32(in + MO_SIZE);
-    m.filed = get_u32(in + MO_FILED);
-    m.orig_time = get_u32(in + MO_ORIG_TIME);
-    m.fwd_time = get_u32(in + MO_FWD_TIME);
+    m.size = le_get32(in + MO_SIZE);
+    m.filed = le_get32(in + MO_FILED);
+    m.orig_time = le_get32(in + MO_ORIG_TIME);
+    m.fwd_time = le_get32(in + MO_FWD_TIME);
     get_text(in + MO_BID, m.bid, MSCB_BID);
     get_text(in + MO_TO, m.to, MSCB_CALL);
     get_text(in + MO_AT, m.at, MSCB_AT);

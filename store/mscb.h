@@ -17,6 +17,8 @@
 // unsigned 32-bit seconds (good until 2106). Text read from disk is cut at the
 // field's width minus one even when the file holds no terminating 0.
 #pragma once
+#include "core/le.h"
+
 #include <cstdint>
 
 constexpr int MSCB_SIZE = 128;
@@ -89,12 +91,10 @@ void mscb_decode(const uint8_t in[MSCB_SIZE], mscb& m);
 
 // Little-endian reads of the image, for the search that filters raw records.
 inline uint16_t mscb_raw_flags(const uint8_t* r) {
-    return static_cast<uint16_t>(r[0] | (r[1] << 8));
+    return le_get16(r);
 }
 inline int32_t mscb_raw_i32(const uint8_t* r, int off) {
-    return static_cast<int32_t>(
-        static_cast<uint32_t>(r[off]) | (static_cast<uint32_t>(r[off + 1]) << 8) |
-        (static_cast<uint32_t>(r[off + 2]) << 16) | (static_cast<uint32_t>(r[off + 3]) << 24));
+    return static_cast<int32_t>(le_get32(r + off));
 }
 
 // Options of find_mscb (any combination; 0 continues the current search).

@@ -18,11 +18,6 @@ namespace {
 constexpr const char* dir_name = "MESSAGES\\MSDIR.VRD";
 constexpr int32_t max_number = 999999;
 
-void put_number(uint8_t* rec, int32_t n) {
-    for (int i = 0; i < 4; ++i)
-        rec[MO_NUMBER + i] = static_cast<uint8_t>(static_cast<uint32_t>(n) >> (8 * i));
-}
-
 bool write_new_header(int32_t number) {
     mscb h;
     init_mscb(h, 0, number, "", "", "", "");
@@ -35,7 +30,7 @@ bool write_new_header(int32_t number) {
 bool write_header_number(int32_t n) {
     uint8_t rec[MSCB_SIZE];
     if (!dir_read_one(0, rec)) return write_new_header(n);
-    put_number(rec, n);
+    le_put32(rec + MO_NUMBER, static_cast<uint32_t>(n));
     return dir_write(0, rec);
 }
 
@@ -134,7 +129,7 @@ int32_t get_message_number() {
     int32_t last = mscb_raw_i32(rec, MO_NUMBER);
     int32_t n = last >= 0 && last < INT32_MAX ? last + 1 : 1;
     for (int tries = 0; tries < 100000 && number_in_use(n); ++tries) ++n;
-    put_number(rec, n);
+    le_put32(rec + MO_NUMBER, static_cast<uint32_t>(n));
     if (!dir_write(0, rec)) {
         err_log("In get_message_number () fseek failure [2]");
         return 0;
