@@ -44,3 +44,9 @@ bool equal_nocase(const char* a, const char* b) {
             return false;
     return *a == *b;
 }
+
+void upcase(char* text) {
+    if (!text) return;
+    for (; *text; ++text)
+        if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
+}

@@ -23,3 +23,6 @@ void copy_cut(char* dst, const char* src, int size);
 
 // Equal texts, ignoring the case of ASCII letters.
 bool equal_nocase(const char* a, const char* b);
+
+// Upper-cases the ASCII letters of `text` in place (null is left alone).
+void upcase(char* text);

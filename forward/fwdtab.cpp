@@ -9,12 +9,6 @@
 
 namespace {
 
-void upcase(char* s) {
-    if (!s) return;
-    for (; *s; ++s)
-        if (*s >= 'a' && *s <= 'z') *s = static_cast<char>(*s - 'a' + 'A');
-}
-
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }

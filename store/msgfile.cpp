@@ -2,6 +2,7 @@
 #include "store/msgfile.h"
 
 #include "core/fatal.h"
+#include "core/fields.h"
 #include "core/settings.h"
 #include "platform/dosfile.h"
 #include "platform/timefmt.h"
@@ -38,15 +39,6 @@ const char* msg_subject(int32_t number) {
     std::fclose(fp);
     return subject;
 }
-
-namespace {
-
-void upcase(char* s) {
-    for (; *s; ++s)
-        if (*s >= 'a' && *s <= 'z') *s = static_cast<char>(*s - 'a' + 'A');
-}
-
-} // namespace
 
 void set_bbs_fld(mscb* m) {
     if (!m) {
