@@ -7,6 +7,7 @@
 #include "platform/dosfile.h"
 #include "platform/process.h"
 #include "store/dir_io.h"
+#include "store/msgfile.h"
 #include "store/next_number.h"
 #include "store/store_state.h"
 
@@ -73,7 +74,7 @@ void check_records() {
 // A number whose text file exists belongs to a message already.
 bool number_in_use(int32_t n) {
     char name[40];
-    std::snprintf(name, sizeof name, "MESSAGES\\%ld", static_cast<long>(n));
+    msg_file_name(name, sizeof name, n);
     if (dos_exists(name)) return true;
     std::snprintf(name, sizeof name, "ARCHIVE\\%ld", static_cast<long>(n));
     return dos_exists(name);
