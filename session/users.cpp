@@ -24,6 +24,10 @@ bool call_less(const user_index_entry& a, const char* call) {
     return std::strcmp(a.call, call) < 0;
 }
 
+bool entry_less(const user_index_entry& a, const user_index_entry& b) {
+    return call_less(a, b.call);
+}
+
 // Index of the first entry for `call`, or -1.
 long index_find(const char* call) {
     auto& ix = users.user_index;
@@ -124,10 +128,7 @@ void user_open() {
         e.pos = static_cast<int64_t>(i) * USER_REC_SIZE;
         users.user_index.push_back(e);
     }
-    std::stable_sort(users.user_index.begin(), users.user_index.end(),
-                     [](const user_index_entry& a, const user_index_entry& b) {
-                         return std::strcmp(a.call, b.call) < 0;
-                     });
+    std::stable_sort(users.user_index.begin(), users.user_index.end(), entry_less);
     at_program_end(user_close);
 }
 
@@ -149,7 +150,6 @@ void user_close() {
             ok = std::fclose(scr) == 0 && ok;
         }
         std::fclose(fp);
-        users.users_fp = nullptr;
         if (ok) ok = dos_rename(scratch_file, users_file);
         if (!ok && scr) dos_remove(scratch_file);
     } else {
@@ -197,10 +197,7 @@ int16_t user_add(char* out) {
     copy_cut(e.call, call, USER_CALL_SIZE);
     e.pos = pos;
     auto& ix = users.user_index;
-    auto at = std::upper_bound(ix.begin(), ix.end(), e, [](const auto& a, const auto& b) {
-        return std::strcmp(a.call, b.call) < 0;
-    });
-    ix.insert(at, e);
+    ix.insert(std::upper_bound(ix.begin(), ix.end(), e, entry_less), e);
     users.end_pos = pos + USER_REC_SIZE;
     users.user_dirty = 1;
     users.user_pos = pos;
