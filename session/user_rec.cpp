@@ -9,9 +9,7 @@
 void user_encode(const user_rec& r, unsigned char out[USER_REC_SIZE]) {
     std::memset(out, 0, USER_REC_SIZE);
     le_put16(out, r.flags);
-    char call[USER_CALL_SIZE];
-    copy_cut(call, r.call, USER_CALL_SIZE);
-    std::memcpy(out + 2, call, std::strlen(call));
+    copy_cut(reinterpret_cast<char*>(out + 2), r.call, USER_CALL_SIZE);
     le_put32(out + 10, static_cast<uint32_t>(r.last_login));
     le_put32(out + 14, static_cast<uint32_t>(r.next_l));
     le_put32(out + 18, static_cast<uint32_t>(r.next_lb));
@@ -19,9 +17,7 @@ void user_encode(const user_rec& r, unsigned char out[USER_REC_SIZE]) {
 
 void user_decode(const unsigned char in[USER_REC_SIZE], user_rec& r) {
     r.flags = le_get16(in);
-    char call[USER_CALL_SIZE + 1] = {};
-    std::memcpy(call, in + 2, USER_CALL_SIZE);
-    copy_cut(r.call, call, USER_CALL_SIZE);
+    copy_cut(r.call, reinterpret_cast<const char*>(in + 2), USER_CALL_SIZE);
     r.last_login = static_cast<int64_t>(le_get32(in + 10));
     r.next_l = static_cast<int32_t>(le_get32(in + 14));
     r.next_lb = static_cast<int32_t>(le_get32(in + 18));

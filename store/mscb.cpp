@@ -1,6 +1,8 @@
 // The MSCB byte image, field by field.
 #include "store/mscb.h"
 
+#include "core/fields.h"
+
 #include <cstring>
 
 namespace {
@@ -12,15 +14,14 @@ void put_time(uint8_t* p, int64_t t) {
     le_put32(p, static_cast<uint32_t>(t));
 }
 
+// Text fields: at most width - 1 characters, the rest of the field zeros
+// (the whole image is zeroed before the fields are put).
 void put_text(uint8_t* p, const char* s, int width) {
-    std::memset(p, 0, static_cast<size_t>(width));
-    for (int i = 0; i < width - 1 && s[i]; ++i) p[i] = static_cast<uint8_t>(s[i]);
+    copy_cut(reinterpret_cast<char*>(p), s, width);
 }
 
 void get_text(const uint8_t* p, char* s, int width) {
-    int i = 0;
-    for (; i < width - 1 && p[i]; ++i) s[i] = static_cast<char>(p[i]);
-    s[i] = 0;
+    copy_cut(s, reinterpret_cast<const char*>(p), width);
 }
 
 } // namespace
