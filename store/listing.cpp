@@ -53,10 +53,6 @@ void short_at(const char* at, char out[8]) {
     copy_cut(out, buf, 8);
 }
 
-int key_wait() {
-    return kbd_read();
-}
-
 } // namespace
 
 const char* list_line(const mscb& m) {
@@ -120,7 +116,7 @@ void list_console(uint16_t options, uint16_t mask, int32_t min_number, const cha
     mscb* m = find_mscb(options, mask, min_number, text, true);
     if (!m) {
         wputs(w, "Not Found\r\nPress any key to return...\r\n");
-        key_wait();
+        kbd_read();
         screen_restore();
         return;
     }
@@ -130,7 +126,7 @@ void list_console(uint16_t options, uint16_t mask, int32_t min_number, const cha
         wputs(w, list_line(*m));
         if (++printed % console_page) continue;
         wputs(w, "*** Press Q to quit or any key to continue...");
-        int key = key_wait();
+        int key = kbd_read();
         // 0: the wait ended (end signal); a function key has 0 only in its
         // low byte and goes on like any other key.
         if ((key & 0xFF) == 'q' || (key & 0xFF) == 'Q' || key == 0) {
@@ -141,6 +137,6 @@ void list_console(uint16_t options, uint16_t mask, int32_t min_number, const cha
         wclreol();
     }
     wputs(w, "*** Press any key to return...");
-    key_wait();
+    kbd_read();
     screen_restore();
 }
