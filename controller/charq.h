@@ -26,3 +26,7 @@ void charq_puts(const char* text, charq* q);
 int16_t charq_get(charq* q);
 int16_t charq_peek(charq* q);
 void charq_clear(charq* q);
+// Characters waiting to be taken.
+inline int16_t charq_waiting(const charq* q) {
+    return static_cast<int16_t>(q->count - q->rd);
+}

@@ -68,10 +68,10 @@ void pk_pump() {
 void pk_flush() {
     int stalled = 0;
     while (charq_peek(pk.host_q)) {
-        int16_t before = pk.host_q->count - pk.host_q->rd;
+        int16_t before = charq_waiting(pk.host_q);
         pk_pump();
         clock_sleep_ms(flush_step_ms);
-        bool moved = (pk.host_q->count - pk.host_q->rd) != before;
+        bool moved = charq_waiting(pk.host_q) != before;
         stalled = moved ? 0 : stalled + flush_step_ms;
         if (stalled >= flush_give_up_ms) {
             charq_clear(pk.host_q);

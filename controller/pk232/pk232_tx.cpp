@@ -16,11 +16,8 @@ namespace {
 constexpr int16_t max_data = 5;     // characters in one data block
 constexpr int16_t ready_limit = 50; // more waiting clears tx_ready
 
-int16_t waiting(const charq* q) {
-    return static_cast<int16_t>(q->count - q->rd);
-}
 bool empty(const charq* q) {
-    return q->count == q->rd;
+    return charq_waiting(q) == 0;
 }
 
 // Signs the AMTOR alphabet carries under other codes on this controller.
@@ -119,7 +116,7 @@ void pk_putc(int16_t ch) {
         return;
     }
     charq_put(ch == 0x0A ? 0x0D : ch, pk.tx_q);
-    if (waiting(pk.tx_q) > ready_limit) {
+    if (charq_waiting(pk.tx_q) > ready_limit) {
         lnk.tx_ready = 0;
         lnk.link_status = LS_TFC;
     }
