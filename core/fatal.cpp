@@ -43,6 +43,12 @@ bool popup(int16_t l, int16_t t, int16_t r, int16_t b, const std::string& text) 
     return true;
 }
 
+// Columns a pop-up gives its text: at most 80.
+int16_t popup_width(const char* text) {
+    const size_t n = std::strlen(text);
+    return static_cast<int16_t>(n > 80 ? 80 : n);
+}
+
 void commit_logs() {
     if (logs.log_fp) file_commit(logs.log_fp);
     if (evl.evt_fp) file_commit(evl.evt_fp);
@@ -62,9 +68,9 @@ void notice(const char* text) {
         return;
     }
     scr.put(0x07);
-    const auto len = static_cast<int16_t>(std::strlen(text) > 80 ? 80 : std::strlen(text));
-    bool opened = popup(45, 6, static_cast<int16_t>(48 + len), 10, std::string("\r\n ") + text);
-    term_render();
+    bool opened =
+        popup(45, 6, static_cast<int16_t>(48 + popup_width(text)), 10, std::string("\r\n ") + text);
+    if (!opened) term_render(); // the bell (an opened pop-up has drawn already)
     clock_sleep_ms(2000);
     if (opened) wclose();
     term_render();
@@ -84,9 +90,8 @@ void fatal_error(const char* text) {
     commit_logs();
     if (have_screen()) {
         if (window* w = wcurrent(); w && w->is_popup()) wclose();
-        const auto len = static_cast<int16_t>(std::strlen(text) > 80 ? 80 : std::strlen(text));
         const bool opened =
-            popup(5, 6, static_cast<int16_t>(22 + len), 11,
+            popup(5, 6, static_cast<int16_t>(22 + popup_width(text)), 11,
                   std::string("\r\n FATAL ERROR - ") + text + "\r\n Press any key to exit...");
         kbd_read();
         if (opened) wclose();
