@@ -11,14 +11,18 @@ channel_state chn;
 
 namespace {
 
+void rx_clear() {
+    chn.rx_len = 0;
+    chn.rx_line[0] = '\0';
+}
+
 // The handler may send, and sending flushes the received side: it gets a
 // copy, and the line is empty again before it runs.
 void line_done() {
     char line[RX_LINE_MAX + 1];
     std::memcpy(line, chn.rx_line, static_cast<size_t>(chn.rx_len));
     line[chn.rx_len] = '\0';
-    chn.rx_len = 0;
-    chn.rx_line[0] = '\0';
+    rx_clear();
     if (auto handler = core.fwd_active ? chn.afwd_line : chn.mbo_line) handler(line);
 }
 
@@ -34,14 +38,12 @@ void rx_char(int16_t ch) {
     if (ch == 0x18) {
         ctl_poll();
         while (ctl_getc()) ctl_poll();
-        chn.rx_len = 0;
-        chn.rx_line[0] = '\0';
+        rx_clear();
         chn.activity_time = core.now;
         return;
     }
     if (core.greet_state != 0) {
-        chn.rx_len = 0;
-        chn.rx_line[0] = '\0';
+        rx_clear();
         return;
     }
     if (ch == 0x07) ch = '\'';

@@ -42,12 +42,16 @@ void show_char(int16_t ch) {
     if (chn.kbd_col == 79) wclreol();
 }
 
+void word_clear() {
+    chn.kbd_len = 0;
+    chn.kbd_word[0] = '\0';
+}
+
 void hand_over() {
     chn.kbd_word[chn.kbd_len] = '\0';
     ctl_puts(chn.kbd_word);
     chn.activity_time = core.now;
-    chn.kbd_len = 0;
-    chn.kbd_word[0] = '\0';
+    word_clear();
 }
 
 } // namespace
@@ -67,14 +71,12 @@ void kbd_putc(int16_t ch, int16_t typed) {
     }
     if (ch == 0x1B) {
         ctl_abort(1);
-        chn.kbd_len = 0;
-        chn.kbd_word[0] = '\0';
+        word_clear();
         chn.kbd_col = 0;
-        if (show_it && con.kbd_wdo) {
+        if (con.kbd_wdo) {
             wselect(con.kbd_wdo);
-            wclear();
+            if (show_it) wclear();
         }
-        if (con.kbd_wdo) wselect(con.kbd_wdo);
         return;
     }
     if (typed && ch == ' ' && chn.kbd_col > 65) ch = '\n';
