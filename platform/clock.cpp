@@ -20,9 +20,6 @@ void wait_watch_fd(int fd) {
     if (fd >= 0 && std::find(watched().begin(), watched().end(), fd) == watched().end())
         watched().push_back(fd);
 }
-void wait_unwatch_fd(int fd) {
-    std::erase(watched(), fd);
-}
 
 namespace {
 class real_clock : public host_clock {

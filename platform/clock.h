@@ -16,7 +16,6 @@ class host_clock {
 
 // Descriptors whose input ends an idle wait.
 void wait_watch_fd(int fd);
-void wait_unwatch_fd(int fd);
 
 class fake_clock : public host_clock {
   public:
