@@ -2,14 +2,14 @@
 #include "core/build.h"
 
 const build_info build_esc = {
-    "hfmbx-esc",
-    "2.08",
-    /*amtrate*/ 2400,
-    /*aab*/ 1,
-    /*amtortimeout*/ 90,
-    /*lowercase*/ 0,
-    /*amt_d*/ 0,
-    /*amt_f*/ 1,
-    /*bulletins_registered_only*/ true,
-    /*driver*/ nullptr,
+    .program = "hfmbx-esc",
+    .version = "2.08",
+    .amtrate = 2400,
+    .aab = 1,
+    .amtortimeout = 90,
+    .lowercase = 0,
+    .amt_d = 0,
+    .amt_f = 1,
+    .bulletins_registered_only = true,
+    .driver = nullptr,
 };

@@ -2,14 +2,14 @@
 #include "core/build.h"
 
 const build_info build_pci3000 = {
-    "hfmbx-pci3000",
-    "2.09",
-    /*amtrate*/ 0,
-    /*aab*/ 1,
-    /*amtortimeout*/ 90,
-    /*lowercase*/ 0,
-    /*amt_d*/ 3,
-    /*amt_f*/ 0,
-    /*bulletins_registered_only*/ false,
-    /*driver*/ nullptr,
+    .program = "hfmbx-pci3000",
+    .version = "2.09",
+    .amtrate = 0,
+    .aab = 1,
+    .amtortimeout = 90,
+    .lowercase = 0,
+    .amt_d = 3,
+    .amt_f = 0,
+    .bulletins_registered_only = false,
+    .driver = nullptr,
 };

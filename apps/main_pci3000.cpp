@@ -1,6 +1,6 @@
 // hfmbx-pci3000: the mailbox with its controller driver.
 #include "core/build.h"
-#include "core/main_loop.h"
+#include "program/main_loop.h"
 
 int main(int argc, char** argv) {
     return hfmbx_main(argc, argv, build_pci3000);

@@ -2,9 +2,11 @@
 #include "console/layout.h"
 
 #include "controller/ctl.h"
+#include "core/refresh.h"
 #include "core/settings.h"
 #include "core/state.h"
 
+#include <cstdio>
 #include <cstring>
 
 console_state con;
@@ -54,12 +56,14 @@ void screen_setup() {
     wcolor(WC_WINDOW, 0);
     con.kbd_wdo = wcreate(1, 22, 80, 25, 1, 1);
     con.chan_wdo = wcreate(1, 2, 80, 20, 1, 1);
+    ctl_hooks.show = [](const char* text) { wputs(con.chan_wdo, text); };
+    ctl_hooks.kbd_focus = [] { wselect(con.kbd_wdo); };
 }
 
 void status_update() {
     if (!con.frame_wdo) return;
     wcolor(WC_STATUS, 0);
-    if (con.status_dirty) {
+    if (redraw.status_dirty) {
         const char* mode =
             core.mbo_on == 1 && settings.mars ? "HUB" : word_of(mode_words, core.mbo_on);
         wputs_at(con.frame_wdo, 6, 1, mode);
@@ -77,10 +81,10 @@ void status_update() {
         hline(1);
         scr.puts("Amtor:");
         if (lnk.sending == 1 && lnk.link_status == LS_TFC)
-            con.traffic_blink = 1;
+            redraw.traffic_blink = 1;
         else if (lnk.sending == 0 || lnk.link_status > LS_TFC)
-            con.traffic_blink = 0;
-        wcolor(WC_STATUS, con.traffic_blink);
+            redraw.traffic_blink = 0;
+        wcolor(WC_STATUS, redraw.traffic_blink);
         wputs_at(con.frame_wdo, 70, 1, word_of(direction_words, lnk.sending));
         wputs_at(con.frame_wdo, 74, 1,
                  core.monitoring ? "MON" : word_of(link_mode_words, lnk.link_mode));
@@ -88,9 +92,15 @@ void status_update() {
         wgoto(69, 1);
         wcolor(WC_STATUS, 0);
     }
-    if (con.printer_dirty)
+    if (redraw.printer_dirty)
         wputs_at(con.frame_wdo, 79, 21,
-                 con.printer_ok ? word_of(printer_words, settings.prtlog) : "NC");
+                 redraw.printer_ok ? word_of(printer_words, settings.prtlog) : "NC");
+    if (redraw.next_dirty) {
+        char text[40];
+        std::snprintf(text, sizeof text, "Next Message: %06ld",
+                      static_cast<long>(redraw.next_number));
+        wputs_at(con.frame_wdo, 30, 21, text);
+    }
     wcolor(WC_WINDOW, 0);
     wselect(con.kbd_wdo);
 }
@@ -122,4 +132,6 @@ void console_reset() {
     windows_reset();
     for (window* w : {con.frame_wdo, con.chan_wdo, con.kbd_wdo}) delete w;
     con = console_state{};
+    ctl_hooks.show = nullptr;
+    ctl_hooks.kbd_focus = nullptr;
 }

@@ -1,12 +1,14 @@
 // The console layout and the status line on the cell buffer.
 #include "console/layout.h"
+#include "core/refresh.h"
+#include "program/reset.h"
 
-#include "console/keys.h"
 #include "controller/ctl.h"
-#include "core/link_watch.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "platform/keyboard.h"
+#include "program/keys.h"
+#include "program/link_watch.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +29,7 @@ std::string lines(int n) {
 struct layout : ::testing::Test {
     fake_keyboard kb;
     void SetUp() override {
-        console_reset();
-        core_reset();
-        ctl_reset();
-        settings_reset();
+        reset_all();
         kbd_install(&kb);
     }
     void TearDown() override {
@@ -50,8 +49,8 @@ TEST_F(layout, first_pass_shows_the_start_up_status_line) {
     EXPECT_EQ(scr.at(1, 1).attr, attr_of(settings.statfore, settings.statback));
     EXPECT_EQ(scr.at(1, 2).attr, attr_of(settings.wdofore, settings.wdoback));
     EXPECT_EQ(wcurrent(), con.kbd_wdo);
-    EXPECT_EQ(con.status_dirty, 0);
-    EXPECT_EQ(con.printer_dirty, 0);
+    EXPECT_EQ(redraw.status_dirty, 0);
+    EXPECT_EQ(redraw.printer_dirty, 0);
 }
 
 TEST_F(layout, personality_and_mode_words) {
@@ -64,7 +63,7 @@ TEST_F(layout, personality_and_mode_words) {
         console_reset();
         settings.mars = mars;
         core.mbo_on = mbo_on;
-        con.status_dirty = 1;
+        redraw.status_dirty = 1;
         screen_setup();
         status_update();
         EXPECT_EQ(row(1, 1, 9), start);
@@ -81,7 +80,7 @@ TEST_F(layout, status_fields_follow_their_flags) {
     status_update(); // no flag set: nothing changes
     EXPECT_EQ(scr.row_text(1), before);
 
-    con.status_dirty = 1;
+    redraw.status_dirty = 1;
     core.logged_in = 1;
     status_update();
     EXPECT_EQ(row(1, 1, 23), "ORBE:MBO/OPN:DL1ABC" + lines(4));
@@ -127,7 +126,7 @@ TEST_F(layout, printer_field) {
     } cases[] = {{0, 1, "NC"}, {1, 0, "ER"}, {1, 1, "MM"}, {1, 2, "CH"}, {1, 3, "XX"}};
     for (auto [ok, prtlog, word] : cases) {
         console_reset();
-        con.printer_ok = ok;
+        redraw.printer_ok = ok;
         settings.prtlog = prtlog;
         screen_setup();
         status_update();
@@ -169,18 +168,10 @@ TEST_F(layout, screen_save_and_restore_and_saves_do_not_nest) {
 
 // Keys in the local session go to the controller as the remote's text.
 std::vector<int16_t> local_keys;
-const ctl_driver recording = {"rec",
-                              nullptr,
-                              nullptr,
-                              nullptr,
-                              nullptr,
-                              nullptr,
-                              nullptr,
-                              nullptr,
-                              nullptr,
-                              nullptr,
-                              [](int16_t k) { local_keys.push_back(k); },
-                              nullptr};
+const ctl_driver recording = {
+    .name = "rec",
+    .local_key = [](int16_t k) { local_keys.push_back(k); },
+};
 
 TEST_F(layout, kbd_dispatch_routes_local_session_keys_only) {
     ctl_install(&recording);

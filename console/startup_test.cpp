@@ -1,15 +1,16 @@
 // Start-up and a main-loop pass draw the console on the cell buffer.
 #include "console/startup.h"
+#include "program/reset.h"
 
 #include "console/layout.h"
 #include "controller/ctl.h"
 #include "core/build.h"
-#include "core/main_loop.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
+#include "program/main_loop.h"
 #include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +24,7 @@ struct console_startup : ::testing::Test {
     fake_process proc;
     fake_keyboard kb;
     void SetUp() override {
-        core_reset();
-        ctl_reset();
+        reset_all();
         clock_install(&clk);
         process_install(&proc);
         kbd_install(&kb);
@@ -58,7 +58,7 @@ TEST_F(console_startup, banner_names_the_personality_and_the_build_version) {
         scratch_dir d;
         d.write(t.file, "MYCALL=W1AW\r\nAMTPORT=-1\r\n");
         build = t.b;
-        core_reset();
+        reset_all();
         startup("hfmbx");
         EXPECT_EQ(wcurrent(), con.kbd_wdo);
         main_pass();

@@ -2,13 +2,14 @@
 // AMTPORT-negative rule and the local session without a controller.
 #include "controller/ctl.h"
 
-#include "console/layout.h"
 #include "controller/charq.h"
+#include "core/refresh.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "logs/log.h"
 
-link_state lnk;
+#include <cstdio>
+
 ctl_hooks_rec ctl_hooks;
 
 namespace {
@@ -49,7 +50,7 @@ const ctl_driver* ctl_installed() {
 }
 
 void ctl_reset() {
-    lnk = link_state{};
+    link_reset();
     charq_clear(&local_rx);
     charq_clear(&local_echo);
 }
@@ -58,9 +59,20 @@ void ctl_aab_start() {
     if (ctl_hooks.aab_start) ctl_hooks.aab_start();
 }
 
+void ctl_show(const char* text) {
+    if (ctl_hooks.show)
+        ctl_hooks.show(text);
+    else
+        std::fputs(text, stderr);
+}
+
+void ctl_kbd_focus() {
+    if (ctl_hooks.kbd_focus) ctl_hooks.kbd_focus();
+}
+
 void ctl_end_code() {
     core.session_state = SS_SBY;
-    con.status_dirty = 1;
+    redraw.status_dirty = 1;
 }
 
 bool ctl_local_link_key(int16_t key) {

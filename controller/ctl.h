@@ -19,45 +19,26 @@
 // local session as its build describes; ctl_local_link_key is the shared
 // table of the link keys.
 #pragma once
+#include "core/link.h"
+
 #include <cstdint>
-
-// Link modes and statuses as the status line shows them.
-enum link_mode_code : int16_t { LM_ARQ = 0, LM_FEC = 1, LM_TTY = 2, LM_CW = 3 };
-enum link_status_code : int16_t {
-    LS_ERR = 0,
-    LS_RQR,
-    LS_TFC,
-    LS_IDL,
-    LS_OVR,
-    LS_PHA,
-    LS_SBY,
-    LS_ESC
-};
-
-struct link_state {
-    int16_t link_mode = LM_FEC;
-    int16_t link_status = LS_SBY;
-    int16_t sending = 0;
-    int16_t link_changed = 0;
-    int16_t tx_ready = 1;
-};
-extern link_state lnk;
 
 // A driver: one function per entry point. Entries left null do nothing
 // (getc/get_echo then return 0).
 struct ctl_driver {
-    const char* name;
-    void (*init)();
-    void (*shutdown)();
-    void (*putc)(int16_t ch);
-    void (*abort)(int16_t flag);
-    int16_t (*getc)();
-    int16_t (*get_echo)();
-    void (*poll)();
-    void (*suspend)();
-    void (*resume)();
-    void (*local_key)(int16_t key);
-    int (*wait_fd)(); // descriptor whose input ends the idle wait, or -1
+    const char* name = "";
+    void (*init)() = nullptr;
+    void (*shutdown)() = nullptr;
+    void (*putc)(int16_t ch) = nullptr;
+    void (*abort)(int16_t flag) = nullptr;
+    int16_t (*getc)() = nullptr;
+    int16_t (*get_echo)() = nullptr;
+    void (*poll)() = nullptr;
+    void (*suspend)() = nullptr;
+    void (*resume)() = nullptr;
+    void (*local_key)(int16_t key) = nullptr;
+    int (*wait_fd)() = nullptr; // descriptor whose input ends the idle wait, or -1
+    void (*reset)() = nullptr;  // the driver's state back to start-up, queues emptied (tests)
     // The build has no local session at all (PCI-3000): without a controller
     // the seam then ignores the local-session keys too.
     bool no_local_session = false;
@@ -67,14 +48,22 @@ struct ctl_driver {
 void ctl_install(const ctl_driver* d);
 const ctl_driver* ctl_installed();
 
-// The one call from a driver back into the program: every driver calls
-// ctl_aab_start when 0x0F passes its ctl_putc. The session installs the
-// answerback wait (aab_start) here; until then it does nothing.
+// The calls from a driver back into the program, through hooks that the
+// layers above install: every driver calls ctl_aab_start when 0x0F passes
+// its ctl_putc (the session installs the answerback wait, aab_start);
+// drivers report to the operator with ctl_show, which the console shows in
+// the channel window (standard error before the screen exists), and give
+// the keyboard window the focus with ctl_kbd_focus. A hook not installed
+// does nothing.
 struct ctl_hooks_rec {
     void (*aab_start)() = nullptr;
+    void (*show)(const char* text) = nullptr;
+    void (*kbd_focus)() = nullptr;
 };
 extern ctl_hooks_rec ctl_hooks;
 void ctl_aab_start();
+void ctl_show(const char* text);
+void ctl_kbd_focus();
 
 // 0x04 passing ctl_putc: the session is over (session_state SBY) and the
 // status line's session field is redrawn. Drivers call it as their build says.

@@ -1,6 +1,7 @@
 // The seam: dispatch to the installed driver, the AMTPORT-negative rule and
 // the local session without a controller.
 #include "controller/ctl.h"
+#include "program/reset.h"
 
 #include "core/settings.h"
 #include "core/state.h"
@@ -15,34 +16,30 @@ namespace {
 std::string calls;
 int16_t fake_rx = 0;
 const ctl_driver recorder = {
-    "recorder",
-    [] { calls += "init "; },
-    [] { calls += "shutdown "; },
-    [](int16_t ch) { calls += std::string("putc:") + static_cast<char>(ch) + " "; },
-    [](int16_t) { calls += "abort "; },
-    []() -> int16_t {
+    .name = "recorder",
+    .init = [] { calls += "init "; },
+    .shutdown = [] { calls += "shutdown "; },
+    .putc = [](int16_t ch) { calls += std::string("putc:") + static_cast<char>(ch) + " "; },
+    .abort = [](int16_t) { calls += "abort "; },
+    .getc = []() -> int16_t {
         calls += "getc ";
         return std::exchange(fake_rx, 0);
     },
-    []() -> int16_t {
+    .get_echo = []() -> int16_t {
         calls += "echo ";
         return 0;
     },
-    [] { calls += "poll "; },
-    [] { calls += "suspend "; },
-    [] { calls += "resume "; },
-    [](int16_t) { calls += "key "; },
-    nullptr,
+    .poll = [] { calls += "poll "; },
+    .suspend = [] { calls += "suspend "; },
+    .resume = [] { calls += "resume "; },
+    .local_key = [](int16_t) { calls += "key "; },
 };
 
 class ctl_seam : public ::testing::Test {
   protected:
     void SetUp() override {
-        settings_reset();
+        reset_all();
         settings.alog[0] = 0;
-        core_reset();
-        ctl_reset();
-        log_reset();
         calls.clear();
         ctl_install(&recorder);
     }
@@ -144,8 +141,7 @@ TEST_F(ctl_seam, outside_the_local_session_text_without_port_goes_nowhere) {
 }
 
 TEST_F(ctl_seam, a_build_without_local_session_ignores_it_without_port) {
-    static const ctl_driver none = {"none",  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                    nullptr, nullptr, nullptr, nullptr, nullptr, true};
+    static const ctl_driver none = {.name = "none", .no_local_session = true};
     ctl_install(&none);
     settings.amtport = -1;
     core.console_mode = CM_LOCAL;

@@ -6,16 +6,16 @@
 struct ctl_driver;
 
 struct build_info {
-    const char* program; // "hfmbx-pk232"
-    const char* version; // "2.09" or "2.08"
-    int16_t amtrate;     // per-build setting defaults
-    int16_t aab;
-    int16_t amtortimeout;
-    int16_t lowercase;
-    int16_t amt_d;
-    int16_t amt_f;
-    bool bulletins_registered_only; // bulletins offered only to registered mailboxes
-    const ctl_driver* driver;       // null: runs as with no controller attached
+    const char* program = nullptr; // "hfmbx-pk232"
+    const char* version = nullptr; // "2.09" or "2.08"
+    int16_t amtrate = 0;           // per-build setting defaults
+    int16_t aab = 0;
+    int16_t amtortimeout = 0;
+    int16_t lowercase = 0;
+    int16_t amt_d = 0;
+    int16_t amt_f = 0;
+    bool bulletins_registered_only = false; // bulletins offered only to registered mailboxes
+    const ctl_driver* driver = nullptr;     // null: runs as with no controller attached
 };
 
 // The record of the running program; set once in hfmbx_main (tests may swap it).

@@ -175,7 +175,8 @@ void settings_reset() {
     settings.pk232rev = 0;
     settings.autoregister = 1;
     // Before a build is installed (tests), the PK-232 defaults.
-    static const build_info fallback = {"hfmbx", "2.09", 2400, 0, 60, 0, 0, 0, false, nullptr};
+    static const build_info fallback = {
+        .program = "hfmbx", .version = "2.09", .amtrate = 2400, .amtortimeout = 60};
     const build_info* b = build ? build : &fallback;
     settings.amtrate = b->amtrate;
     settings.aab = b->aab;

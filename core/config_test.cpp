@@ -2,6 +2,7 @@
 #include "core/settings.h"
 #include "core/state.h"
 #include "platform/process.h"
+#include "program/reset.h"
 #include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,8 @@ class config : public ::testing::Test {
   protected:
     void SetUp() override {
         ::unsetenv("TZ");
-        core_reset();
         build = &build_pk232;
-        settings_reset();
+        reset_all();
     }
     void TearDown() override { build = nullptr; }
 };

@@ -1,6 +1,8 @@
-// How the program warns, stops and restarts: notices, fatal errors, the error
-// log with its restart, the orderly end, and the suspend/resume pair around
-// other programs.
+// How any layer warns the operator, stops or restarts the program: notices,
+// fatal errors, the error log with its restart, the suspend/resume pair
+// around other programs and the alarm tone. Declared here at the bottom so
+// that every layer may call them; implemented at the top (program/), where
+// drawing, closing and restarting happen.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -17,15 +19,6 @@ void out_of_memory_setup();
 // Records an internal inconsistency in ERRLOG and restarts the program.
 // Returns only in tests (a fake process that does not replace the program).
 void err_log(const char* text);
-
-// Tab menu Q: asks for confirmation; returns only when not confirmed.
-void end_program();
-// The closing steps of a confirmed end (also on SIGTERM/SIGHUP): controller
-// shut down, event log closed, the controller given two seconds, user
-// register and every file closed (program-end hooks), quit_requested set.
-// `popup_open` (the "Closing" pop-up) is closed before the terminal goes.
-struct window;
-void close_program(window* popup_open = nullptr);
 
 // Before another program runs or the update restart: refuses during an ARQ
 // link (0), else commits the logs and the directory, closes the user

@@ -1,4 +1,7 @@
-// The state of the main loop that every part of the program shares.
+// The state of the main loop that every layer of the program reads: the
+// clock, the console and session codes the status line shows, the remote
+// station, and the forwarding flags that the driver and the channel
+// streams follow. State that one subsystem alone keeps lives with it.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -33,12 +36,8 @@ struct core_state {
     char remote_selcal[38] = "";
     int16_t logged_in = 0;
     int16_t fwd_active = 0;
-    int16_t fwd_request = 0;
     int16_t fwd_call = 0;
-    int16_t update_due = 0;
     int16_t greet_state = 0; // link greeting pending: received text is dropped
-    FILE* send_fp = nullptr; // text file sent line by line
-    FILE* xmit_fp = nullptr; // stored message being transmitted
     int16_t pass_busy = 0;   // something moved this pass: no idle wait
 };
 

@@ -1,5 +1,6 @@
 // The housekeeping timers that other parts read and clear: the station
-// identification period.
+// identification period, the login time-out, the clock and the update
+// trigger.
 #pragma once
 #include <cstdint>
 
@@ -9,12 +10,9 @@ struct timer_state {
     int64_t prompt_time = 0;  // start of the login time-out
     int16_t local_clock = 1;  // the clock shows local time (1) or GMT (0)
     int16_t clock_redraw = 0; // draw the clock on the next housekeeping second
+    int16_t update_due = 0;   // the nightly update is due
 };
 extern timer_state tmr;
-
-// Waits between n + 1 and n + 2 seconds of the clock while polling the
-// controller, then redraws the status line. `now` is left as it was.
-void wait_seconds(int16_t n);
 
 // Back to the start-up state (tests).
 void timers_reset();

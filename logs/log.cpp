@@ -1,7 +1,7 @@
 // The traffic log file.
 #include "logs/log.h"
 
-#include "controller/ctl.h"
+#include "core/link.h"
 #include "core/settings.h"
 #include "logs/printer.h"
 #include "platform/dosfile.h"

@@ -1,4 +1,5 @@
 // The traffic log, the printer and the event log.
+#include "core/refresh.h"
 #include "logs/eventlog.h"
 #include "logs/log.h"
 #include "logs/printer.h"
@@ -79,7 +80,7 @@ TEST_F(logs_case, printer_pages_every_maxlines_lines) {
     std::strcpy(settings.printer, "OUT.PRN");
     dir.write("OUT.PRN", "emptied at start");
     printer_open();
-    EXPECT_EQ(con.printer_ok, 1);
+    EXPECT_EQ(redraw.printer_ok, 1);
     printer_puts("1\n2\n3\n4\n\f5\n");
     printer_reset();
     EXPECT_EQ(dir.read("OUT.PRN"), "1\r\n2\r\n3\r\n\f4\r\n\f5\r\n");
@@ -93,7 +94,7 @@ TEST_F(logs_case, printer_names_map_to_devices_and_files) {
     EXPECT_EQ(printer_path("PRINT.TXT"), "PRINT.TXT");
     std::strcpy(settings.printer, "NONE");
     printer_open();
-    EXPECT_EQ(con.printer_ok, 0);
+    EXPECT_EQ(redraw.printer_ok, 0);
     printer_putc('x'); // nothing, no crash
 }
 

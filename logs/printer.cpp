@@ -1,8 +1,8 @@
 // The printer, with paging by MAXLINES.
 #include "logs/printer.h"
 
-#include "console/layout.h"
 #include "core/fatal.h"
+#include "core/refresh.h"
 #include "core/settings.h"
 #include "platform/dosfile.h"
 #include "platform/process.h"
@@ -26,8 +26,8 @@ void printer_open() {
     prn.printer_fp = path.starts_with("/dev/lp") ? dos_fopen_device(path.c_str(), "wt")
                                                  : dos_fopen_nowait(path.c_str(), "wt");
     if (!prn.printer_fp) fatal_error("Could not open local printer");
-    con.printer_ok = 1;
-    con.printer_dirty = 1;
+    redraw.printer_ok = 1;
+    redraw.printer_dirty = 1;
     at_program_end(printer_close);
 }
 
@@ -50,7 +50,7 @@ void printer_puts(const char* text) {
 void printer_close() {
     if (prn.printer_fp) std::fclose(prn.printer_fp);
     prn.printer_fp = nullptr;
-    con.printer_ok = 0;
+    redraw.printer_ok = 0;
 }
 
 void printer_reset() {

@@ -7,7 +7,7 @@
 #include <string>
 
 struct printer_state {
-    FILE* printer_fp = nullptr; // null while closed (the status line reads con.printer_ok)
+    FILE* printer_fp = nullptr; // null while closed (the status line reads redraw.printer_ok)
     int16_t printer_lines = 0;  // line feeds since the last form feed
 };
 extern printer_state prn;

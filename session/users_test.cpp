@@ -1,4 +1,5 @@
 // The user register on real files in a scratch station directory.
+#include "program/reset.h"
 #include "session/users.h"
 
 #include "core/settings.h"
@@ -39,11 +40,7 @@ std::string raw_record(const record_spec& s) {
 class Users : public ::testing::Test {
   protected:
     scratch_dir station;
-    void SetUp() override {
-        settings_reset();
-        core_reset();
-        users_reset();
-    }
+    void SetUp() override { reset_all(); }
     void TearDown() override { users_reset(); }
     static void write_file(const std::vector<std::string>& records, const std::string& tail = "") {
         std::ofstream f("USERS.VRD", std::ios::binary);

@@ -1,11 +1,8 @@
 // List lines and the lists built from them.
 #include "store/listing.h"
 
-#include "console/layout.h"
-#include "console/window.h"
 #include "core/fields.h"
 #include "core/state.h"
-#include "platform/keyboard.h"
 #include "platform/timefmt.h"
 #include "store/find.h"
 #include "store/msgfile.h"
@@ -17,7 +14,6 @@ const char* const list_header = "  Msg TS  Size To     At     From   Filed(Z)  S
 namespace {
 
 constexpr int line_max = 79;
-constexpr int console_page = 23;
 
 char type_code(uint16_t f) {
     char c = ' ';
@@ -106,37 +102,4 @@ void list_to_file(FILE* f, uint16_t options, uint16_t mask, int32_t min_number, 
         std::fputs(list_line(*m), f);
     }
     std::rewind(f);
-}
-
-void list_console(uint16_t options, uint16_t mask, int32_t min_number, const char* text) {
-    screen_save();
-    window* w = con.frame_wdo;
-    wcolor(WC_WINDOW, 0);
-    wclear();
-    mscb* m = find_mscb(options, mask, min_number, text, true);
-    if (!m) {
-        wputs(w, "Not Found\r\nPress any key to return...\r\n");
-        kbd_read();
-        screen_restore();
-        return;
-    }
-    int printed = 0;
-    for (; m; m = find_mscb(0, 0, 0, nullptr, true)) {
-        if (m->size == 0) continue;
-        wputs(w, list_line(*m));
-        if (++printed % console_page) continue;
-        wputs(w, "*** Press Q to quit or any key to continue...");
-        int key = kbd_read();
-        // 0: the wait ended (end signal); a function key has 0 only in its
-        // low byte and goes on like any other key.
-        if ((key & 0xFF) == 'q' || (key & 0xFF) == 'Q' || key == 0) {
-            screen_restore();
-            return;
-        }
-        wputs(w, "\r");
-        wclreol();
-    }
-    wputs(w, "*** Press any key to return...");
-    kbd_read();
-    screen_restore();
 }

@@ -1,6 +1,5 @@
 // Message lists: the one-line entry of a message, lists written to a file
-// for a remote user, lists paged on the console, and the two queries that go
-// with them.
+// for a remote user, and the two queries that go with them.
 //
 // List line (at most 79 characters and CR LF):
 //   "%5ld %c%c %5lu %-7s%-7s%-7s%02d%02d/%02d%02d <subject>"
@@ -33,8 +32,3 @@ int32_t count_waiting(const char* call);
 // Rewinds f.
 void list_to_file(FILE* f, uint16_t options, uint16_t mask, int32_t min_number, const char* text,
                   const char* call, bool privileged);
-
-// Pages the same list on the whole console screen, newest first, 23 lines a
-// page; Q at a pause ends it. Records of size 0 (not completely received)
-// are left out.
-void list_console(uint16_t options, uint16_t mask, int32_t min_number, const char* text);

@@ -2,5 +2,6 @@
 #pragma once
 #include <cstdint>
 
-// Shows last + 1 as "Next Message: %06ld" at column 30 of row 21.
+// Shows last + 1 as "Next Message: %06ld" at column 30 of row 21 (the
+// console draws it on the next status update).
 void show_next_number(int32_t last);

@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/state.h"
 #include "platform/process.h"
+#include "program/reset.h"
 #include "store/msdir.h"
 #include "store/store_state.h"
 
@@ -32,9 +33,7 @@ class test_station : public ::testing::Test {
         std::filesystem::current_path(dir);
         std::filesystem::create_directory("MESSAGES");
         std::filesystem::create_directory("ARCHIVE");
-        core_reset();
-        settings_reset();
-        store_reset();
+        reset_all();
         process_install(&proc);
         core.now = 669052800; // 1991-03-15 16:00:00 GMT
     }

@@ -1,14 +1,15 @@
 // The local session in-process: the operator plays the remote station with
 // no controller attached (AMTPORT -1) while the real main loop runs on the
 // fake clock, screen and keyboard.
+#include "channel/a_send.h"
+#include "channel/channel.h"
 #include "console/layout.h"
 #include "controller/ctl.h"
-#include "core/channel.h"
-#include "core/main_loop.h"
+#include "core/refresh.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "logs/log.h"
-#include "session/a_send.h"
+#include "program/main_loop.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/station.h"
 
@@ -83,7 +84,7 @@ TEST_F(local_session, the_end_code_ends_the_session) {
     kb.push(K_F5);
     run();
     core.session_state = SS_INP;
-    con.status_dirty = 1;
+    redraw.status_dirty = 1;
     run();
     EXPECT_EQ(scr.row_text(1).substr(9, 3), "INP");
     a_send(2, "SK\n\x04");

@@ -2,8 +2,6 @@
 // start-up into host mode, shutdown, suspend and resume.
 #include "controller/pk232/pk232.h"
 
-#include "console/layout.h"
-#include "console/window.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "platform/clock.h"
@@ -44,10 +42,7 @@ void pk_reset() {
 }
 
 void pk_show(const char* text) {
-    if (con.chan_wdo)
-        wputs(con.chan_wdo, text);
-    else
-        std::fputs(text, stderr);
+    ctl_show(text);
 }
 
 void pk_pump() {
@@ -206,7 +201,17 @@ void pk_resume() {
 }
 
 const ctl_driver pk232_driver = {
-    "PK-232",   pk_init,   pk_shutdown,  pk_putc,
-    pk_abort,   pk_getc,   pk_get_echo,  pk_poll,
-    pk_suspend, pk_resume, pk_local_key, [] { return serial_get().wait_fd(); },
+    .name = "PK-232",
+    .init = pk_init,
+    .shutdown = pk_shutdown,
+    .putc = pk_putc,
+    .abort = pk_abort,
+    .getc = pk_getc,
+    .get_echo = pk_get_echo,
+    .poll = pk_poll,
+    .suspend = pk_suspend,
+    .resume = pk_resume,
+    .local_key = pk_local_key,
+    .wait_fd = [] { return serial_get().wait_fd(); },
+    .reset = pk_reset,
 };

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/serial.h"
+#include "program/reset.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,12 @@ class pk232_fixture : public ::testing::Test {
     fake_keyboard keys;
 
     void SetUp() override {
-        settings_reset();
+        reset_all();
         settings.alog[0] = 0;
         settings.amtport = 0;
         std::strcpy(settings.mycall, "N0CALL");
         std::strcpy(settings.myselcal, "NCLL");
-        core_reset();
         core.now = 1000;
-        ctl_reset();
-        log_reset();
         serial_install(&port);
         clock_install(&clk);
         kbd_install(&keys);

@@ -3,8 +3,6 @@
 // text held back while receiving and data blocks of at most five characters.
 #include "controller/pk232/pk232.h"
 
-#include "console/layout.h"
-#include "console/window.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "platform/serial.h"
@@ -70,7 +68,7 @@ void pk_putc(int16_t ch) {
     if (ch == 0x0F) ctl_aab_start();
     if (core.console_mode == CM_LOCAL) {
         lnk.tx_ready = 1;
-        if (ch == 0x0A && con.chan_wdo) wputc(con.chan_wdo, '\r');
+        if (ch == 0x0A) ctl_show("\r");
         charq_put(ch, pk.echo_q);
         return;
     }
@@ -157,7 +155,7 @@ void pk_poll() {
         pk.last_exchange = now;
         if (const char* text = command_text(code)) {
             pk_queue_command(text);
-            if (code == PC_CLEAR && con.kbd_wdo) wselect(con.kbd_wdo);
+            if (code == PC_CLEAR) ctl_kbd_focus();
         }
         pk_pump();
         return;

@@ -1,18 +1,19 @@
 // The in-process station of the tests.
 #include "tests/support/station.h"
+#include "program/reset.h"
 
+#include "channel/channel.h"
 #include "console/layout.h"
 #include "controller/ctl.h"
 #include "core/build.h"
-#include "core/channel.h"
 #include "core/fatal.h"
-#include "core/main_loop.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/timers.h"
 #include "logs/eventlog.h"
 #include "logs/log.h"
 #include "logs/printer.h"
+#include "program/main_loop.h"
 
 std::vector<std::string> station_test::lines;
 std::vector<std::string> station_test::fwd_lines;
@@ -22,20 +23,11 @@ void station_test::SetUp() {
     clock_install(&clk);
     kbd_install(&kb);
     process_install(&proc);
-    settings_reset();
+    ctl_install(nullptr);
+    reset_all();
     settings.amtport = -1;
     std::snprintf(settings.alog, sizeof settings.alog, "NONE");
-    core_reset();
     core.now = clk.wall();
-    ctl_install(nullptr);
-    ctl_reset();
-    ctl_hooks = ctl_hooks_rec{};
-    channel_reset();
-    timers_reset();
-    log_reset();
-    eventlog_reset();
-    printer_reset();
-    console_reset();
     screen_setup();
     wselect(con.kbd_wdo);
     lines.clear();
@@ -46,12 +38,7 @@ void station_test::SetUp() {
 }
 
 void station_test::TearDown() {
-    log_reset();
-    eventlog_reset();
-    printer_reset();
-    console_reset();
-    channel_reset();
-    ctl_reset();
+    reset_all();
     run_program_end_hooks();
     clock_install(nullptr);
     kbd_install(nullptr);
@@ -87,23 +74,15 @@ std::string recording_controller::rx;
 
 void recording_controller::install() {
     static const ctl_driver drv = {
-        "recorder",
-        nullptr,
-        nullptr,
-        [](int16_t ch) { sent += static_cast<char>(ch); },
-        [](int16_t flag) { aborts += static_cast<char>('0' + flag); },
-        []() -> int16_t {
+        .name = "recorder",
+        .putc = [](int16_t ch) { sent += static_cast<char>(ch); },
+        .abort = [](int16_t flag) { aborts += static_cast<char>('0' + flag); },
+        .getc = []() -> int16_t {
             if (rx.empty()) return 0;
             int16_t ch = static_cast<unsigned char>(rx[0]);
             rx.erase(0, 1);
             return ch;
         },
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
     };
     sent.clear();
     aborts.clear();

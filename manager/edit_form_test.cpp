@@ -1,9 +1,9 @@
-#include "store/edit_form.h"
+#include "manager/edit_form.h"
 
+#include "manager/store_console_test.h"
 #include "platform/timefmt.h"
 #include "store/find.h"
 #include "store/next_number.h"
-#include "store/store_console_test.h"
 
 #include <cstring>
 
@@ -131,10 +131,13 @@ TEST_F(edit_form, missing_facts_and_a_missing_message) {
 }
 
 TEST_F(edit_form, next_number_in_the_status_area) {
+    status_update();
     EXPECT_EQ(scr.row_text(21).substr(29, 20), "Next Message: 000001");
     get_message_number();
+    status_update();
     EXPECT_EQ(scr.row_text(21).substr(29, 20), "Next Message: 000002");
     set_next_number(1000000);
+    status_update();
     EXPECT_EQ(scr.row_text(21).substr(29, 21), "Next Message: 1000000");
     EXPECT_EQ(wcurrent(), con.kbd_wdo);
 }

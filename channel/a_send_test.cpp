@@ -1,8 +1,8 @@
 // Channel output: the turn marker, the identification line and when it is
 // sent, and the flush of the received side before a prompt.
-#include "session/a_send.h"
+#include "channel/a_send.h"
 
-#include "core/channel.h"
+#include "channel/channel.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/timers.h"

@@ -1,14 +1,18 @@
 // The operator's keys: routing by console mode, the function keys, the Tab
 // menu with its time-out, the help window and the mailbox switch.
-#include "console/keys.h"
+#include "core/refresh.h"
+#include "program/keys.h"
 
+#include "channel/channel.h"
 #include "console/layout.h"
 #include "controller/ctl.h"
-#include "core/channel.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/timers.h"
+#include "forward/fwd_state.h"
+#include "forward/transfer_state.h"
 #include "platform/cells.h"
+#include "session/mbo_state.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/station.h"
 
@@ -103,7 +107,7 @@ TEST_F(keys, the_menu_lists_every_entry_in_its_pop_up) {
 TEST_F(keys, the_menu_closes_after_60_seconds_and_changes_nothing) {
     set_kbd_msgmgr();
     const std::string before = rows(1, 25);
-    con.status_dirty = con.printer_dirty = lnk.link_changed = 0;
+    redraw.status_dirty = redraw.printer_dirty = lnk.link_changed = 0;
     const int64_t t = clk.wall();
     press({K_TAB});
     EXPECT_GT(clk.wall() - t, 60);
@@ -111,7 +115,7 @@ TEST_F(keys, the_menu_closes_after_60_seconds_and_changes_nothing) {
     EXPECT_EQ(core.now, clk.wall()); // the clock was followed meanwhile
     EXPECT_EQ(rows(1, 25), before);
     EXPECT_EQ(core.console_mode, CM_MSGMGR);
-    EXPECT_EQ(con.status_dirty + con.printer_dirty + lnk.link_changed, 0);
+    EXPECT_EQ(redraw.status_dirty + redraw.printer_dirty + lnk.link_changed, 0);
     EXPECT_EQ(rc::sent, "");
 }
 
@@ -121,7 +125,7 @@ TEST_F(keys, leaving_the_menu_returns_the_message_manager_to_the_channel) {
     press({K_TAB, K_ESC});
     EXPECT_EQ(title(), "KBD:Channel");
     EXPECT_EQ(core.console_mode, CM_CHANNEL);
-    EXPECT_EQ(con.status_dirty + con.printer_dirty + lnk.link_changed, 3);
+    EXPECT_EQ(redraw.status_dirty + redraw.printer_dirty + lnk.link_changed, 3);
     set_kbd_msgmgr();
     press({K_TAB, 0}); // a wait ended without a key: Esc
     EXPECT_EQ(core.console_mode, CM_CHANNEL);
@@ -162,10 +166,10 @@ TEST_F(keys, function_keys_act_on_the_link) {
     // F9 during ARQ: the turn marker; the local session returns to the channel.
     rc::sent.clear();
     core.console_mode = CM_LOCAL;
-    con.fwd_dialled = 1;
+    fwd.fwd_dialled = 1;
     press({K_F9});
     EXPECT_EQ(rc::sent, "\x03");
-    EXPECT_EQ(con.fwd_dialled, 0);
+    EXPECT_EQ(fwd.fwd_dialled, 0);
     EXPECT_EQ(core.console_mode, CM_CHANNEL);
     // Without a link: F9 starts FEC and leaves mailbox mode, F10 ends it, Del is "LO".
     lnk.link_mode = LM_FEC;
@@ -177,18 +181,18 @@ TEST_F(keys, function_keys_act_on_the_link) {
 
 TEST_F(keys, esc_cancels_a_file_transfer_and_forwarding) {
     arq();
-    core.send_fp = std::tmpfile();
-    core.xmit_fp = std::tmpfile();
-    con.send_fp_is_operator = 1;
+    xfr.send_fp = std::tmpfile();
+    xfr.xmit_fp = std::tmpfile();
+    xfr.send_fp_is_operator = 1;
     core.session_state = SS_TSF;
-    core.fwd_request = core.fwd_call = core.fwd_active = 1;
+    fwd.fwd_request = core.fwd_call = core.fwd_active = 1;
     press({key_of_char('a'), K_ESC});
-    EXPECT_EQ(core.send_fp, nullptr);
-    EXPECT_EQ(core.xmit_fp, nullptr);
-    EXPECT_EQ(con.send_fp_is_operator, 0);
+    EXPECT_EQ(xfr.send_fp, nullptr);
+    EXPECT_EQ(xfr.xmit_fp, nullptr);
+    EXPECT_EQ(xfr.send_fp_is_operator, 0);
     EXPECT_EQ(rc::aborts, "111"); // each file, then the line editor's ESC
     EXPECT_EQ(core.session_state, SS_OPN);
-    EXPECT_EQ(core.fwd_request + core.fwd_call + core.fwd_active, 0);
+    EXPECT_EQ(fwd.fwd_request + core.fwd_call + core.fwd_active, 0);
     EXPECT_STREQ(chn.kbd_word, ""); // the line editor dropped its word
     EXPECT_EQ(rc::sent, "");
 }
@@ -316,7 +320,7 @@ TEST_F(keys, the_mailbox_switch_tells_a_linked_station) {
         lnk.sending = 1; // this station has the turn: no turn marker of a_send
         core.mbo_on = k.mbo_on;
         core.session_state = k.session;
-        con.ncnc_due = k.ncnc;
+        mbo.ncnc_due = k.ncnc;
         rc::sent.clear();
         chn.kbd_len = 0;
         chn.kbd_word[0] = '\0';
@@ -325,7 +329,7 @@ TEST_F(keys, the_mailbox_switch_tells_a_linked_station) {
         EXPECT_EQ(rc::sent, k.sent) << k.name;
         EXPECT_EQ(core.mbo_on, k.mbo_after) << k.name;
         EXPECT_EQ(scr.bells, k.status == LS_PHA ? 1 : 0) << k.name;
-        EXPECT_EQ(con.ncnc_due, 0) << k.name;
+        EXPECT_EQ(mbo.ncnc_due, 0) << k.name;
     }
     // Forwarding in progress: stopped with CNCN, mailbox off.
     core.mbo_on = 1;

@@ -1,9 +1,9 @@
 // The transmit line editor: translation, word-by-word hand-over, the
 // keyboard window, ESC, wrap and the word limit.
-#include "core/kbd_line.h"
+#include "channel/kbd_line.h"
 
+#include "channel/channel.h"
 #include "console/layout.h"
-#include "core/channel.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "tests/support/station.h"

@@ -1,8 +1,8 @@
 // Channel output: the turn, the identification and the text.
-#include "session/a_send.h"
+#include "channel/a_send.h"
 
-#include "core/channel.h"
-#include "core/kbd_line.h"
+#include "channel/channel.h"
+#include "channel/kbd_line.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/timers.h"

@@ -1,9 +1,9 @@
 // The transmit line editor and its translation table.
-#include "core/kbd_line.h"
+#include "channel/kbd_line.h"
 
+#include "channel/channel.h"
 #include "console/layout.h"
 #include "controller/ctl.h"
-#include "core/channel.h"
 #include "core/settings.h"
 #include "core/state.h"
 

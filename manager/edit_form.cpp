@@ -1,5 +1,5 @@
 // The display and edit form of a message record.
-#include "store/edit_form.h"
+#include "manager/edit_form.h"
 
 #include "console/layout.h"
 #include "console/window.h"

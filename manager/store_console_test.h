@@ -35,6 +35,7 @@ class store_console : public test_station {
         test_station::SetUp();
         console_reset();
         screen_setup();
+        wselect(con.kbd_wdo);
         kbd_install(&kb);
         open_mcf();
     }

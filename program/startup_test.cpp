@@ -1,11 +1,12 @@
 #include "core/build.h"
 #include "core/fatal.h"
-#include "core/main_loop.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/timefmt.h"
+#include "program/main_loop.h"
+#include "program/reset.h"
 #include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,8 @@ class startup_fixture : public ::testing::Test {
     fake_process proc;
     void SetUp() override {
         ::unsetenv("TZ");
-        core_reset();
         build = &build_pk232;
+        reset_all();
         clock_install(&clk);
         process_install(&proc);
     }

@@ -1,10 +1,12 @@
 // Notices, fatal errors, the error log with its restart, the orderly end,
 // suspend/resume and the speaker.
 #include "core/fatal.h"
+#include "program/closing.h"
+#include "program/housekeeping.h"
 
+#include "channel/kbd_line.h"
 #include "console/layout.h"
 #include "controller/ctl.h"
-#include "core/kbd_line.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/timers.h"

@@ -1,6 +1,6 @@
 // The received stream and the echo stream: lines to the interpreter or the
 // forwarding dialogue, BEL, CAN, the greeting's drop, the 95-character cut.
-#include "core/channel.h"
+#include "channel/channel.h"
 
 #include "controller/ctl.h"
 #include "core/state.h"

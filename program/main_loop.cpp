@@ -1,15 +1,13 @@
 // Start-up and the main loop: one thread, one polled loop. A pass that moved
 // nothing waits briefly on the keyboard and the controller so that an idle
 // station does not burn a core.
-#include "core/main_loop.h"
+#include "program/main_loop.h"
 
-#include "console/keys.h"
+#include "channel/channel.h"
 #include "console/startup.h"
 #include "controller/ctl.h"
 #include "core/build.h"
-#include "core/channel.h"
 #include "core/fatal.h"
-#include "core/link_watch.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/timers.h"
@@ -21,12 +19,14 @@
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
+#include "program/closing.h"
+#include "program/housekeeping.h"
+#include "program/keys.h"
+#include "program/link_watch.h"
 #include "session/users.h"
 #include "store/msdir.h"
 
 #include <cstdio>
-
-const build_info* build = nullptr;
 
 namespace {
 // A pass that moved nothing waits on the keyboard and the controller: 10 ms

@@ -1,5 +1,5 @@
 // The received stream and the echo stream.
-#include "core/channel.h"
+#include "channel/channel.h"
 
 #include "console/layout.h"
 #include "controller/ctl.h"

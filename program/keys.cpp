@@ -1,16 +1,20 @@
 // Routing of the operator's keys, the function keys, the Tab menu, the help
 // window and the mailbox switch.
-#include "console/keys.h"
+#include "program/keys.h"
+#include "core/refresh.h"
 
+#include "channel/a_send.h"
+#include "channel/kbd_line.h"
 #include "console/external.h"
 #include "console/layout.h"
 #include "console/window.h"
 #include "controller/ctl.h"
 #include "core/fatal.h"
-#include "core/kbd_line.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/timers.h"
+#include "forward/fwd_state.h"
+#include "forward/transfer_state.h"
 #include "logs/eventlog.h"
 #include "logs/log.h"
 #include "logs/printer.h"
@@ -19,7 +23,9 @@
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
-#include "session/a_send.h"
+#include "program/closing.h"
+#include "program/housekeeping.h"
+#include "session/mbo_state.h"
 
 #include <cctype>
 #include <cstdint>
@@ -70,10 +76,10 @@ void close_transfer(FILE*& fp) {
 // go to the line editor.
 void channel_key(int16_t ch) {
     if (ch == ESC) {
-        core.fwd_request = core.fwd_call = core.fwd_active = 0;
-        if (core.send_fp) con.send_fp_is_operator = 0;
-        close_transfer(core.send_fp);
-        close_transfer(core.xmit_fp);
+        fwd.fwd_request = core.fwd_call = core.fwd_active = 0;
+        if (xfr.send_fp) xfr.send_fp_is_operator = 0;
+        close_transfer(xfr.send_fp);
+        close_transfer(xfr.xmit_fp);
     }
     if (ch > 0x09 || ch == '\b') kbd_putc(ch, 1);
 }
@@ -99,39 +105,6 @@ void clear_windows() {
     wclear();
     wselect(con.kbd_wdo);
     wclear();
-}
-
-const char* const menu_lines[] = {
-    " A - ARQ Monitor",
-    " B - ARQ Break",
-    " C - ARQ Call...",
-    " D - ARQ Autoforward...",
-    " E - End Link",
-    " F - Change Remote Call...",
-    nullptr, // G: by personality
-    " H - Additional Help...",
-    " I - Identify",
-    " J - Read Event Log",
-    " K - Keyboard/Mailbox",
-    " L - Read Log",
-    " M - Message Manager",
-    " N - New Page",
-    " P - Printer On/Off",
-    " Q - Quit...",
-    " R - Channel Reset",
-    " S - Send File...",
-    " T - Carrier Test",
-    " W - Clear Windows",
-    " Z - MERVOX Logout",
-};
-
-void show_menu() {
-    for (const char* line : menu_lines) {
-        if (!line) line = settings.mars ? " G - Zulu/Local Time" : " G - GMT/Local Time";
-        wputs(wcurrent(), line);
-        wputs(wcurrent(), "\r\n");
-    }
-    wputs(wcurrent(), " Selection: ");
 }
 
 } // namespace
@@ -162,12 +135,12 @@ void kbd_dispatch() {
 }
 
 void key_f9() {
-    con.fwd_dialled = 0;
+    fwd.fwd_dialled = 0;
     if (lnk.link_mode == LM_ARQ) {
         ctl_putc(0x03);
     } else {
         ctl_putc(0x02);
-        con.status_dirty = 1;
+        redraw.status_dirty = 1;
         core.mbo_on = 0;
     }
     if (core.console_mode != CM_CHANNEL) set_kbd_channel();
@@ -181,6 +154,152 @@ void key_f10() {
     if (core.console_mode != CM_CHANNEL) set_kbd_channel();
 }
 
+namespace {
+
+// Menu actions. An action that returns false leaves the console mode as it
+// is (the help window, the message manager, an answer that only notifies);
+// after the others a message-manager console returns to
+// keyboard-to-channel mode.
+bool menu_monitor() {
+    core.mbo_on = 0;
+    core.monitoring = 1;
+    ctl_puts("\033A\006");
+    return true;
+}
+bool menu_break() {
+    if (lnk.sending == 0 && lnk.link_mode == LM_ARQ) ctl_putc(0x03);
+    return true;
+}
+bool menu_end_link() {
+    if (core.monitoring) {
+        core.monitoring = 0;
+        lnk.link_changed = 0;
+        kbd_putc(ESC, 0);
+        ctl_puts("\033A");
+    } else {
+        kbd_putc(0x04, 0);
+    }
+    return true;
+}
+bool menu_clock() {
+    tmr.local_clock = tmr.local_clock ? 0 : 1;
+    tmr.clock_redraw = 1;
+    return true;
+}
+bool menu_help() {
+    help_window();
+    return false;
+}
+bool menu_event_log() {
+    if (!evl.evt_fp) {
+        notice("No Event Log File in Use");
+        return false;
+    }
+    eventlog_close();
+    view_file("EVENTLOG.VRD");
+    eventlog_open();
+    return true;
+}
+bool menu_mailbox() {
+    toggle_mailbox();
+    return true;
+}
+bool menu_log() {
+    if (!logs.log_fp) {
+        notice("No Log File in Use");
+        return false;
+    }
+    log_close();
+    view_file(settings.alog);
+    log_open();
+    return true;
+}
+bool menu_manager() {
+    set_kbd_msgmgr();
+    return false;
+}
+bool menu_new_page() {
+    printer_putc('\f');
+    return true;
+}
+bool menu_printer() {
+    settings.prtlog = settings.prtlog == 2 ? 1 : 2;
+    return true;
+}
+bool menu_quit() {
+    end_program();
+    return false;
+}
+bool menu_reset() {
+    ctl_init();
+    core.monitoring = 0;
+    return true;
+}
+bool menu_carrier_test() {
+    carrier_test();
+    return true;
+}
+bool menu_clear() {
+    clear_windows();
+    return true;
+}
+bool menu_local_on() {
+    core.console_mode = CM_LOCAL;
+    return true;
+}
+bool menu_local_off() {
+    core.console_mode = CM_CHANNEL;
+    return true;
+}
+// Entries whose dialogs are still to come: the selection closes the menu.
+bool menu_pending() {
+    return true;
+}
+
+struct menu_row {
+    char key;
+    const char* label;      // null: not listed
+    const char* mars_label; // the label in the TARN personality, if other
+    bool (*act)();
+};
+
+const menu_row menu_rows[] = {
+    {'A', " A - ARQ Monitor", nullptr, menu_monitor},
+    {'B', " B - ARQ Break", nullptr, menu_break},
+    {'C', " C - ARQ Call...", nullptr, menu_pending},
+    {'D', " D - ARQ Autoforward...", nullptr, menu_pending},
+    {'E', " E - End Link", nullptr, menu_end_link},
+    {'F', " F - Change Remote Call...", nullptr, menu_pending},
+    {'G', " G - GMT/Local Time", " G - Zulu/Local Time", menu_clock},
+    {'H', " H - Additional Help...", nullptr, menu_help},
+    {'I', " I - Identify", nullptr, menu_pending},
+    {'J', " J - Read Event Log", nullptr, menu_event_log},
+    {'K', " K - Keyboard/Mailbox", nullptr, menu_mailbox},
+    {'L', " L - Read Log", nullptr, menu_log},
+    {'M', " M - Message Manager", nullptr, menu_manager},
+    {'N', " N - New Page", nullptr, menu_new_page},
+    {'P', " P - Printer On/Off", nullptr, menu_printer},
+    {'Q', " Q - Quit...", nullptr, menu_quit},
+    {'R', " R - Channel Reset", nullptr, menu_reset},
+    {'S', " S - Send File...", nullptr, menu_pending},
+    {'T', " T - Carrier Test", nullptr, menu_carrier_test},
+    {'W', " W - Clear Windows", nullptr, menu_clear},
+    {'Z', " Z - MERVOX Logout", nullptr, menu_pending},
+    {'{', nullptr, nullptr, menu_local_on},
+    {'}', nullptr, nullptr, menu_local_off},
+};
+
+void show_menu() {
+    for (const menu_row& r : menu_rows) {
+        if (!r.label) continue;
+        wputs(wcurrent(), settings.mars && r.mars_label ? r.mars_label : r.label);
+        wputs(wcurrent(), "\r\n");
+    }
+    wputs(wcurrent(), " Selection: ");
+}
+
+} // namespace
+
 void tab_menu() {
     const bool opened = open_popup(52, 1, 80, 24);
     if (opened) show_menu();
@@ -190,70 +309,12 @@ void tab_menu() {
     }
     const uint16_t key = read_key();
     if (opened) wclose();
-    con.status_dirty = con.printer_dirty = lnk.link_changed = 1;
+    redraw.status_dirty = redraw.printer_dirty = lnk.link_changed = 1;
     const int c = std::toupper(key & 0xFF);
-    switch (c) {
-    case 'A':
-        core.mbo_on = 0;
-        core.monitoring = 1;
-        ctl_puts("\033A\006");
+    for (const menu_row& r : menu_rows) {
+        if (r.key != c) continue;
+        if (!r.act()) return;
         break;
-    case 'B':
-        if (lnk.sending == 0 && lnk.link_mode == LM_ARQ) ctl_putc(0x03);
-        break;
-    case 'C': break; // the call dialog: arq_call, not yet in this program
-    case 'D': break; // the autoforward call: arq_call or fwd_request, not yet in this program
-    case 'E':
-        if (core.monitoring) {
-            core.monitoring = 0;
-            lnk.link_changed = 0;
-            kbd_putc(ESC, 0);
-            ctl_puts("\033A");
-        } else {
-            kbd_putc(0x04, 0);
-        }
-        break;
-    case 'F': break; // call_dialog, not yet in this program
-    case 'G':
-        tmr.local_clock = tmr.local_clock ? 0 : 1;
-        tmr.clock_redraw = 1;
-        break;
-    case 'H': help_window(); return;
-    case 'I': break; // identify, not yet in this program
-    case 'J':
-        if (!evl.evt_fp) {
-            notice("No Event Log File in Use");
-            return;
-        }
-        eventlog_close();
-        view_file("EVENTLOG.VRD");
-        eventlog_open();
-        break;
-    case 'K': toggle_mailbox(); break;
-    case 'L':
-        if (!logs.log_fp) {
-            notice("No Log File in Use");
-            return;
-        }
-        log_close();
-        view_file(settings.alog);
-        log_open();
-        break;
-    case 'M': set_kbd_msgmgr(); return;
-    case 'N': printer_putc('\f'); break;
-    case 'P': settings.prtlog = settings.prtlog == 2 ? 1 : 2; break;
-    case 'Q': end_program(); return;
-    case 'R':
-        ctl_init();
-        core.monitoring = 0;
-        break;
-    case 'S': break; // send_file_dialog, not yet in this program
-    case 'T': carrier_test(); break;
-    case 'W': clear_windows(); break;
-    case 'Z': break; // identify and the logout text, not yet in this program
-    case '{': core.console_mode = CM_LOCAL; break;
-    case '}': core.console_mode = CM_CHANNEL; break;
-    default: break;
     }
     if (core.console_mode != CM_CHANNEL && core.console_mode != CM_LOCAL) set_kbd_channel();
 }
@@ -282,7 +343,7 @@ void toggle_mailbox() {
         ctl_puts("\033A");
         core.monitoring = 0;
     }
-    con.status_dirty = lnk.link_changed = 1;
+    redraw.status_dirty = lnk.link_changed = 1;
     if (core.fwd_active || core.fwd_call) {
         core.fwd_active = core.fwd_call = 0;
         core.mbo_on = 0;
@@ -303,8 +364,8 @@ void toggle_mailbox() {
         if (core.session_state != SS_SBY) core.session_state = SS_OPN;
         core.mbo_on = 0;
         if (!linked) return;
-        if (con.ncnc_due) {
-            con.ncnc_due = 0;
+        if (mbo.ncnc_due) {
+            mbo.ncnc_due = 0;
             a_send(ID_NEVER, "\nNCNC");
         } else {
             a_send(ID_NEVER, settings.mars ? "\nPlease Wait...\n" : "\nPlease Standby...\n");

@@ -1,11 +1,12 @@
 // Notices, the fatal-error pop-up, the end of the program and the
 // suspend/resume pair, on the in-process station.
 #include "core/fatal.h"
+#include "program/closing.h"
 
+#include "channel/channel.h"
+#include "channel/kbd_line.h"
 #include "console/layout.h"
 #include "controller/ctl.h"
-#include "core/channel.h"
-#include "core/kbd_line.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "logs/eventlog.h"
@@ -27,18 +28,11 @@ struct ending : station_test {
 // Shuts down and suspends are seen through a driver of their own.
 std::string steps;
 const ctl_driver stepper = {
-    "stepper",
-    nullptr,
-    [] { steps += "shutdown "; },
-    nullptr,
-    [](int16_t f) { steps += "abort" + std::to_string(f) + " "; },
-    nullptr,
-    nullptr,
-    nullptr,
-    [] { steps += "suspend "; },
-    [] { steps += "resume "; },
-    nullptr,
-    nullptr,
+    .name = "stepper",
+    .shutdown = [] { steps += "shutdown "; },
+    .abort = [](int16_t f) { steps += "abort" + std::to_string(f) + " "; },
+    .suspend = [] { steps += "suspend "; },
+    .resume = [] { steps += "resume "; },
 };
 
 } // namespace

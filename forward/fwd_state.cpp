@@ -1,0 +1,8 @@
+// The autoforward dialogue's flags.
+#include "forward/fwd_state.h"
+
+forward_state fwd;
+
+void forward_reset() {
+    fwd = forward_state{};
+}

@@ -1,0 +1,10 @@
+// The transfer streams.
+#include "forward/transfer_state.h"
+
+transfer_state xfr;
+
+void transfer_reset() {
+    if (xfr.send_fp) std::fclose(xfr.send_fp);
+    if (xfr.xmit_fp) std::fclose(xfr.xmit_fp);
+    xfr = transfer_state{};
+}
