@@ -1,4 +1,5 @@
 // Build record of hfmbx-esc.
+#include "controller/esc/esc.h"
 #include "core/build.h"
 
 const build_info build_esc = {
@@ -11,5 +12,5 @@ const build_info build_esc = {
     .amt_d = 0,
     .amt_f = 1,
     .bulletins_registered_only = true,
-    .driver = nullptr,
+    .driver = &esc_driver,
 };

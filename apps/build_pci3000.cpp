@@ -1,4 +1,5 @@
 // Build record of hfmbx-pci3000.
+#include "controller/pci3000/pci3000.h"
 #include "core/build.h"
 
 const build_info build_pci3000 = {
@@ -11,5 +12,5 @@ const build_info build_pci3000 = {
     .amt_d = 3,
     .amt_f = 0,
     .bulletins_registered_only = false,
-    .driver = nullptr,
+    .driver = &pci3000_driver,
 };

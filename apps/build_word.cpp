@@ -1,4 +1,5 @@
 // Build record of hfmbx-word.
+#include "controller/word/word.h"
 #include "core/build.h"
 
 const build_info build_word = {
@@ -11,5 +12,5 @@ const build_info build_word = {
     .amt_d = 4,
     .amt_f = 1,
     .bulletins_registered_only = true,
-    .driver = nullptr,
+    .driver = &word_driver,
 };
