@@ -8,8 +8,8 @@
 #include "core/settings.h"
 #include "platform/keyboard.h"
 #include "platform/timefmt.h"
-#include "store/find.h"
 #include "store/msdir.h"
+#include "store/search.h"
 
 #include <cstdio>
 #include <cstring>
@@ -171,7 +171,10 @@ void apply(mscb& m, const parsed_line& p) {
 } // namespace
 
 void edit_mscb(int32_t number) {
-    mscb* m = find_mscb(FM_MINNUM | FM_CANCELLED, 0xFFFF, number, "", false);
+    // A search of its own holds the record while the form is open; a
+    // session's walk stays where it is.
+    mscb_search s;
+    mscb* m = search_start(s, FM_MINNUM | FM_CANCELLED, 0xFFFF, number, "", false);
     if (!m || m->number != number) {
         char buf[80];
         std::snprintf(buf, sizeof buf, "*** Message Number %ld Not Found\r\n",

@@ -4,8 +4,8 @@
 #include "console/layout.h"
 #include "console/window.h"
 #include "platform/keyboard.h"
-#include "store/find.h"
 #include "store/listing.h"
+#include "store/search.h"
 
 namespace {
 constexpr int console_page = 23;
@@ -16,7 +16,9 @@ void list_console(uint16_t options, uint16_t mask, int32_t min_number, const cha
     window* w = con.frame_wdo;
     wcolor(WC_WINDOW, 0);
     wclear();
-    mscb* m = find_mscb(options, mask, min_number, text, true);
+    // A search of its own: a session's walk stays where it is.
+    mscb_search s;
+    mscb* m = search_start(s, options, mask, min_number, text, true);
     if (!m) {
         wputs(w, "Not Found\r\nPress any key to return...\r\n");
         kbd_read();
@@ -24,7 +26,7 @@ void list_console(uint16_t options, uint16_t mask, int32_t min_number, const cha
         return;
     }
     int printed = 0;
-    for (; m; m = find_mscb(0, 0, 0, nullptr, true)) {
+    for (; m; m = search_next(s)) {
         if (m->size == 0) continue;
         wputs(w, list_line(*m));
         if (++printed % console_page) continue;

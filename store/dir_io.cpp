@@ -1,6 +1,9 @@
-// Directory records read in growing blocks: a search reads a few records
-// first (a lookup, a list of the newest) and larger blocks as the walk goes
-// on, so that a full scan costs about as much as reading the file in order.
+// Directory records read in growing blocks: a walk reads a few records first
+// (a lookup, a list of the newest) and larger blocks as it goes on, so that a
+// full scan costs about as much as reading the file in order. The cache keeps
+// a few blocks, the least recently used replaced first, so that a walk
+// started inside another (a list while the forward queue is built) does not
+// make the first read its block again.
 #include "store/dir_io.h"
 
 #include "platform/dosfile.h"
@@ -10,8 +13,26 @@
 #include <cstring>
 
 namespace {
+
 constexpr int32_t first_block = 8; // records
 constexpr int32_t max_block = 512; // records (64 KB)
+
+bool holds(const dir_block& b, int64_t index) {
+    return index >= b.first && index < static_cast<int64_t>(b.first) + b.count;
+}
+
+const uint8_t* record_in(dir_block& b, int32_t index) {
+    b.used = ++store.cache.clock;
+    return b.data.data() + static_cast<size_t>(index - b.first) * MSCB_SIZE;
+}
+
+int least_recently_used() {
+    int lru = 0;
+    for (int i = 1; i < dir_cache_blocks; ++i)
+        if (store.cache.block[i].used < store.cache.block[lru].used) lru = i;
+    return lru;
+}
+
 } // namespace
 
 int64_t dir_length() {
@@ -25,28 +46,38 @@ int32_t dir_whole_records() {
 }
 
 void dir_cache_drop() {
-    store.cache.first = 0;
-    store.cache.count = 0;
-    store.cache.grow = 0;
+    for (auto& b : store.cache.block) {
+        b.first = 0;
+        b.count = 0;
+    }
 }
 
-const uint8_t* dir_read(int32_t index, bool backwards) {
+const uint8_t* dir_read(int32_t index, bool backwards, dir_readahead& a) {
     auto& c = store.cache;
     if (index <= 0 || !store.mcf) return nullptr;
-    if (c.count > 0 && index >= c.first && index < c.first + c.count)
-        return c.data.data() + static_cast<size_t>(index - c.first) * MSCB_SIZE;
-    bool adjacent = c.count > 0 && (backwards ? index == c.first - 1 : index == c.first + c.count);
-    c.grow = adjacent ? std::min(c.grow * 2, max_block) : first_block;
-    int32_t start = backwards ? std::max(1, index - c.grow + 1) : index;
-    int32_t want = backwards ? index - start + 1 : c.grow;
-    c.data.resize(static_cast<size_t>(max_block) * MSCB_SIZE);
-    c.count = 0;
+    if (a.slot >= 0 && holds(c.block[a.slot], index)) return record_in(c.block[a.slot], index);
+    for (int i = 0; i < dir_cache_blocks; ++i)
+        if (holds(c.block[i], index)) {
+            a.slot = i;
+            a.first = c.block[i].first;
+            a.count = c.block[i].count;
+            return record_in(c.block[i], index);
+        }
+    bool adjacent = a.count > 0 && (backwards ? index == a.first - 1 : index == a.first + a.count);
+    a.grow = adjacent ? std::min(a.grow * 2, max_block) : first_block;
+    int32_t start = backwards ? std::max(1, index - a.grow + 1) : index;
+    int32_t want = backwards ? index - start + 1 : a.grow;
+    a.slot = least_recently_used();
+    dir_block& b = c.block[a.slot];
+    b.data.resize(static_cast<size_t>(max_block) * MSCB_SIZE);
+    b.count = 0;
+    a.count = 0;
     if (std::fseek(store.mcf, static_cast<long>(start) * MSCB_SIZE, SEEK_SET) != 0) return nullptr;
-    size_t got = std::fread(c.data.data(), MSCB_SIZE, static_cast<size_t>(want), store.mcf);
-    c.first = start;
-    c.count = static_cast<int32_t>(got);
-    if (index >= c.first + c.count) return nullptr;
-    return c.data.data() + static_cast<size_t>(index - c.first) * MSCB_SIZE;
+    size_t got = std::fread(b.data.data(), MSCB_SIZE, static_cast<size_t>(want), store.mcf);
+    b.first = a.first = start;
+    b.count = a.count = static_cast<int32_t>(got);
+    if (!holds(b, index)) return nullptr;
+    return record_in(b, index);
 }
 
 bool dir_read_one(int32_t index, uint8_t* out, int n) {
@@ -61,16 +92,15 @@ bool dir_write(int64_t pos, const uint8_t rec[MSCB_SIZE]) {
     bool ok = std::fwrite(rec, 1, MSCB_SIZE, store.mcf) == MSCB_SIZE;
     ok = std::fflush(store.mcf) == 0 && ok;
     file_commit(store.mcf);
-    auto& c = store.cache;
-    if (!ok) {
+    if (!ok || pos % MSCB_SIZE != 0) {
         dir_cache_drop();
-    } else if (pos % MSCB_SIZE == 0) {
-        int64_t index = pos / MSCB_SIZE;
-        if (c.count > 0 && index >= c.first && index < c.first + c.count)
-            std::memcpy(c.data.data() + static_cast<size_t>(index - c.first) * MSCB_SIZE, rec,
-                        MSCB_SIZE);
-    } else {
-        dir_cache_drop();
+        return ok;
     }
+    // Every cached copy of the record takes the new bytes: no walk reads it stale.
+    int64_t index = pos / MSCB_SIZE;
+    for (auto& b : store.cache.block)
+        if (holds(b, index))
+            std::memcpy(b.data.data() + static_cast<size_t>(index - b.first) * MSCB_SIZE, rec,
+                        MSCB_SIZE);
     return ok;
 }

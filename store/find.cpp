@@ -1,112 +1,23 @@
-// find_mscb: the filter tested on the raw record bytes, so that records that
-// are skipped are never decoded. While message numbers are in order (the
-// usual case; see store.sorted) a lookup by number starts at the first record
-// at or above the number, and a backwards walk with a minimum number stops
-// below it: the same records come back as from a walk over every record.
+// find_mscb over the default search, and the queries built on searches.
 #include "store/find.h"
 
 #include "core/fields.h"
-#include "store/dir_io.h"
+#include "store/search.h"
 #include "store/store_state.h"
-
-#include <cstring>
-
-namespace {
-
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// The raw text field at r + off (cut at width - 1) equals text, ignoring case.
-bool raw_equal_nocase(const uint8_t* r, int off, int width, const char* text) {
-    int i = 0;
-    for (; i < width - 1 && r[off + i]; ++i)
-        if (!text[i] || upper(static_cast<char>(r[off + i])) != upper(text[i])) return false;
-    return text[i] == 0;
-}
-
-bool raw_contains(const uint8_t* r, int off, int width, const char* text) {
-    char field[64];
-    int i = 0;
-    for (; i < width - 1 && r[off + i]; ++i) field[i] = static_cast<char>(r[off + i]);
-    field[i] = 0;
-    return std::strstr(field, text) != nullptr;
-}
-
-bool passes(const uint8_t* r, const find_filter& f, bool& below_min) {
-    uint16_t flags = mscb_raw_flags(r);
-    uint16_t common = f.mask & flags;
-    below_min = false;
-    if (!(common & MS_CHANNELS)) return false;
-    if (!(common & MS_STATUS) && !(f.mask & MS_HELP) && !(flags & MS_CANCELLED)) return false;
-    if (!(common & MS_TYPES)) return false;
-    if ((flags & MS_CANCELLED) && !(f.options & FM_CANCELLED)) return false;
-    if ((f.options & FM_MINNUM) && mscb_raw_i32(r, MO_NUMBER) < f.min_number) {
-        below_min = true;
-        return false;
-    }
-    if ((f.options & FM_BID) && !raw_equal_nocase(r, MO_BID, MSCB_BID, f.text)) return false;
-    if ((f.options & FM_TO) && !raw_equal_nocase(r, MO_TO, MSCB_CALL, f.text)) return false;
-    if ((f.options & FM_AT) && !raw_contains(r, MO_AT, MSCB_AT, f.text)) return false;
-    if ((f.options & FM_FROM) && !raw_equal_nocase(r, MO_FROM, MSCB_CALL, f.text)) return false;
-    if ((f.options & FM_BBS) && !raw_equal_nocase(r, MO_ORIG_BBS, MSCB_CALL, f.text)) return false;
-    return true;
-}
-
-// The first record index whose number is at least n (numbers in order).
-int32_t first_at_least(int32_t n) {
-    int32_t lo = 1, hi = dir_whole_records();
-    while (lo < hi) {
-        int32_t mid = lo + (hi - lo) / 2;
-        uint8_t head[MO_NUMBER + 4];
-        if (!dir_read_one(mid, head, MO_NUMBER + 4)) return 1; // unreadable: walk it all
-        if (mscb_raw_i32(head, MO_NUMBER) < n)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
-}
-
-} // namespace
 
 mscb* find_mscb(uint16_t options, uint16_t mask, int32_t min_number, const char* text,
                 bool backwards) {
-    find_filter& f = store.find_state;
-    if (options) {
-        f.options = options;
-        f.mask = mask;
-        f.min_number = min_number;
-        copy_cut(f.text, text ? text : "", sizeof f.text);
-        if (backwards)
-            f.next = dir_whole_records() - 1;
-        else
-            f.next = (options & FM_MINNUM) && store.sorted ? first_at_least(min_number) : 1;
-    }
-    while (f.next > 0) {
-        int32_t index = f.next;
-        const uint8_t* r = dir_read(index, backwards);
-        f.next = backwards ? index - 1 : index + 1;
-        if (!r) {
-            if (backwards) continue; // the file shrank under the walk
-            return nullptr;          // forwards: the end of the file
-        }
-        bool below_min;
-        if (!passes(r, f, below_min)) {
-            if (below_min && backwards && store.sorted) f.next = 0; // all earlier are lower
-            continue;
-        }
-        mscb_decode(r, store.mscb_buf);
-        store.mscb_buf.dir_pos = index * MSCB_SIZE;
-        return &store.mscb_buf;
-    }
-    return nullptr;
+    mscb_search& s = store.find;
+    if (options) return search_start(s, options, mask, min_number, text, backwards);
+    s.backwards = backwards;
+    return search_next(s);
 }
 
 bool bid_used(char* bid) {
     if (!bid || !*bid) return true;
     replace_char(bid, '-', '_');
-    return find_mscb(FM_BID, 0xFFFF, 0, bid, false) != nullptr;
+    mscb_search s;
+    return search_start(s, FM_BID, 0xFFFF, 0, bid, false) != nullptr;
 }
 
 const char* at_first(const char* at) {

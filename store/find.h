@@ -1,15 +1,10 @@
-// The one search of the message directory, and the small queries built on it.
+// find_mscb, the thin form of the directory search (search.h) that the rest
+// of the program uses, and the small queries built on searches.
 //
-// find_mscb walks the directory from record 1 forwards, or from the last
-// whole record backwards, and returns the next record that passes the filter
-// (in this order): a channel bit in common with the mask; a status bit in
-// common (waived when the mask has MS_HELP, and for cancelled records); a type
-// bit in common; not cancelled unless FM_CANCELLED; FM_MINNUM; then each text
-// option that is set. Record 0, the header, is never returned.
-//
-// The record comes back in the single buffer store.mscb_buf, which the next
-// call overwrites; its dir_pos is where it was read, so update_mscb writes it
-// back to the same place. One search at a time.
+// find_mscb starts (options != 0) or continues (options == 0) one default
+// search, whose record is store.find.rec: the next find_mscb call overwrites
+// it. A walk that runs inside another caller's walk uses a search object of
+// its own instead, and leaves the default search where it was.
 //
 // Looking up message n: find_mscb(FM_MINNUM, 0xFFFF, n, nullptr, false)
 // returns the first record numbered n or above (add FM_CANCELLED when
@@ -19,14 +14,16 @@
 
 #include <cstdint>
 
-// Starts a search (options != 0) or continues the current one (options == 0:
-// mask, min_number and text are then ignored). Null when nothing is left.
-// `text` may be null (empty); at most 39 characters of it are used.
+// Starts the default search (options != 0) or continues it (options == 0:
+// mask, min_number and text are then ignored; the direction is taken from
+// each call). Null when nothing is left. `text` may be null (empty); at most
+// 39 characters of it are used.
 mscb* find_mscb(uint16_t options, uint16_t mask, int32_t min_number, const char* text,
                 bool backwards);
 
 // True when `bid` is empty or a message that is not cancelled carries it.
-// Every "-" in bid becomes "_" first (the caller's text is changed).
+// Every "-" in bid becomes "_" first (the caller's text is changed). Leaves
+// the default search alone.
 bool bid_used(char* bid);
 
 // The part of `at` before its first "." (all of it when there is none), in a

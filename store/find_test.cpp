@@ -87,7 +87,7 @@ class find : public test_station {
         std::vector<int32_t> got;
         for (mscb* m = find_mscb(s.options, s.mask, s.min, s.text, s.backwards); m;
              m = find_mscb(0, 0, 0, nullptr, s.backwards)) {
-            EXPECT_EQ(m, &store.mscb_buf);
+            EXPECT_EQ(m, &store.find.rec);
             got.push_back(m->number);
         }
         return got;
@@ -119,7 +119,7 @@ TEST_F(find, a_removed_number_finds_the_next_higher_and_records_carry_their_plac
     EXPECT_EQ(m->dir_pos, 6 * 128);
     // A record whose stored place is wrong is still written back where it was read.
     m->dir_pos = 128;
-    store.mscb_buf = *m;
+    store.find.rec = *m;
     m = find_mscb(FM_MINNUM, 0xFFFF, 6, nullptr, false);
     EXPECT_EQ(m->dir_pos, 6 * 128);
 }

@@ -4,8 +4,8 @@
 #include "core/fields.h"
 #include "core/state.h"
 #include "platform/timefmt.h"
-#include "store/find.h"
 #include "store/msgfile.h"
+#include "store/search.h"
 
 #include <cstring>
 
@@ -80,22 +80,23 @@ bool may_see(const mscb& m, const char* call, bool privileged) {
 int32_t count_waiting(const char* call) {
     int32_t n = 0;
     constexpr uint16_t mask = MS_CHANNELS | MS_PENDING | MS_PRIVATE | MS_TRAFFIC;
-    for (mscb* m = find_mscb(FM_TO, mask, 0, call, false); m;
-         m = find_mscb(0, 0, 0, nullptr, false))
+    mscb_search s;
+    for (mscb* m = search_start(s, FM_TO, mask, 0, call, false); m; m = search_next(s))
         if (!(m->flags & MS_KMARK)) ++n;
     return n;
 }
 
 void list_to_file(FILE* f, uint16_t options, uint16_t mask, int32_t min_number, const char* text,
                   const char* call, bool privileged) {
-    mscb* m = find_mscb(options, mask, min_number, text, true);
+    mscb_search s;
+    mscb* m = search_start(s, options, mask, min_number, text, true);
     if (!m) {
         std::fputs("None Found\r\n", f);
         std::rewind(f);
         return;
     }
     bool headed = false;
-    for (; m; m = find_mscb(0, 0, 0, nullptr, true)) {
+    for (; m; m = search_next(s)) {
         if (call && *call && !may_see(*m, call, privileged)) continue;
         if (!headed) std::fputs(list_header, f);
         headed = true;

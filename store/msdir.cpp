@@ -55,8 +55,9 @@ void check_records() {
     int32_t whole = dir_whole_records();
     int32_t prev = INT32_MIN, highest = 0;
     bool sorted = true;
+    dir_readahead ahead;
     for (int32_t i = 1; i < whole; ++i) {
-        const uint8_t* r = dir_read(i, false);
+        const uint8_t* r = dir_read(i, false, ahead);
         if (!r) break;
         int32_t n = mscb_raw_i32(r, MO_NUMBER);
         if (n < prev) sorted = false;
@@ -109,7 +110,7 @@ void close_mcf() {
     std::fclose(store.mcf);
     store.mcf = nullptr;
     dir_cache_drop();
-    store.find_state.next = 0;
+    ++store.generation; // open searches end
 }
 
 void commit_mcf() {

@@ -1,35 +1,35 @@
-// The message store's state: the open directory, the record buffer that
-// find_mscb returns, the current search and the block cache of the directory.
+// The message store's state: the open directory, the search that find_mscb
+// continues, and the block cache of the directory.
 #pragma once
-#include "store/mscb.h"
+#include "store/search.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
-// The filter of the search in progress and the index of the next record.
-struct find_filter {
-    uint16_t options = 0;
-    uint16_t mask = 0;
-    int32_t min_number = 0;
-    char text[40] = "";
-    int32_t next = 0; // 0: nothing left
-};
-
 // Records read in blocks when the directory is walked in order. Writes
-// through the store patch the cached copy, so it never goes stale.
-struct dir_cache {
+// through the store patch every cached copy, so none goes stale.
+struct dir_block {
     std::vector<uint8_t> data;
     int32_t first = 0; // record index of data[0]
     int32_t count = 0; // whole records held
-    int32_t grow = 0;  // records to read next time (grows while a walk goes on)
+    uint32_t used = 0; // cache clock at the last read from it
+};
+
+constexpr int dir_cache_blocks = 4; // a walk, walks started inside it, lookups
+
+struct dir_cache {
+    dir_block block[dir_cache_blocks];
+    uint32_t clock = 0;
 };
 
 struct store_state {
     FILE* mcf = nullptr; // MESSAGES/MSDIR.VRD, open for the life of the program
-    mscb mscb_buf{};     // the record find_mscb returns
-    find_filter find_state;
+    mscb_search find;    // the search find_mscb starts and continues
     dir_cache cache;
+    // Raised whenever the directory is closed (the nightly scrub replaces
+    // it): a search started before ends instead of reading the new file.
+    uint32_t generation = 0;
     // Message numbers never decrease with the record index (checked when the
     // directory is opened, kept by every write): lookups by number may then
     // skip ahead instead of walking from record 1.
