@@ -49,6 +49,9 @@ struct pk232_state {
     int16_t esc_flag = 0;
     int16_t lf_count = 0;
     int16_t port_opened = 0; // the port opened once: later failures are a device away
+    // The start-up was cut short (no CTS, the device away, nothing taken): it
+    // runs again, whole, once the controller takes bytes.
+    int16_t setup_pending = 0;
 
     // Frame parser.
     int16_t frame_type = 0; // 0 awaiting the type byte; 1-4 as below; 5 unknown
@@ -110,9 +113,11 @@ void pk_local_key(int16_t key);
 
 // Inner workings, shared by the files of the driver.
 void pk_pump();                          // one byte each way at most
-void pk_flush();                         // pump until host_q has gone
+bool pk_flush();                         // pump until host_q has gone; false: gave up
 void pk_frame_command(const char* text); // a command block into host_q
 void pk_queue_command(const char* text); // the same, awaiting an answer
 void pk_put_data(int16_t b);             // a block's data byte into host_q, DLE first when due
 void pk_frame_byte(int16_t b);           // the frame parser
 void pk_show(const char* text);          // a line in the channel window
+// While the start-up is pending: runs it once the controller takes bytes.
+void pk_setup_when_answering();

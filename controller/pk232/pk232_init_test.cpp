@@ -3,6 +3,8 @@
 
 #include "platform/process.h"
 
+#include <algorithm>
+
 namespace {
 
 std::string frame(const std::string& cmd) {
@@ -104,40 +106,155 @@ TEST_F(pk232_init, ChannelResetStartsTheBlockReaderAfreshAndAwaitsNothing) {
     EXPECT_EQ(lnk.sending, 1);
 }
 
-TEST_F(pk232_init, ChannelResetWhileTheDeviceIsAwayKeepsTheProgramRunning) {
+// What a start-up without an answering controller showed, and how long it
+// took on the fake clock.
+struct cut_short {
+    std::string shown;
+    int64_t took_ms = 0;
+};
+
+class pk232_no_answer : public pk232_fixture {
+  protected:
+    // The controller takes no byte: no CTS, or the device away (the real
+    // port then reports nothing at all).
+    void away() {
+        port.cts = false;
+        port.tx_ready = false;
+    }
+    void back() {
+        port.cts = true;
+        port.tx_ready = true;
+    }
+    cut_short start(bool open_fails = false) {
+        if (open_fails) port.present = false;
+        keys.push(K_ENTER); // for the CTS warning
+        testing::internal::CaptureStderr();
+        int64_t t0 = clk.mono_ms();
+        pk_init();
+        port.present = true;
+        return {testing::internal::GetCapturedStderr(), clk.mono_ms() - t0};
+    }
+    // Main-loop polls over `seconds` of the clock; what they showed.
+    std::string passes(int seconds) {
+        testing::internal::CaptureStderr();
+        for (int s = 0; s < seconds; ++s) {
+            for (int i = 0; i < 20; ++i) {
+                ctl_poll();
+                for (int j = 0; j < 1000 && charq_peek(pk.host_q); ++j) pk_pump();
+            }
+            clk.advance_ms(1000);
+            core.now = clk.wall();
+        }
+        return testing::internal::GetCapturedStderr();
+    }
+    static std::string setup() { return startup_bytes("", "RXN", "TXN"); }
+};
+
+const std::string no_answer_line = "\r\nThe PK-232 does not answer: it is set up once it does\r\n";
+const std::string answers_line = "\r\nThe PK-232 answers: setting it up\r\n";
+
+bool has(const std::vector<std::string>& blocks, const char* b) {
+    return std::find(blocks.begin(), blocks.end(), b) != blocks.end();
+}
+
+TEST_F(pk232_no_answer, StartWithoutCtsSkipsTheRestAndSetsUpOnceCtsComes) {
+    away();
+    cut_short c = start();
+    EXPECT_EQ(c.shown, "\r\nWARNING:\r\nNo CTS received from the Amtor Channel PK-232\r\nPress any "
+                       "key to continue...\r\n" +
+                           no_answer_line);
+    EXPECT_TRUE(keys.keys.empty());
+    EXPECT_EQ(port.written(), "*") << "nothing but the autobaud byte leaves without CTS";
+    EXPECT_LE(c.took_ms, 4'200) << "two 1 s pauses and one flush that gives up after 2 s";
+    EXPECT_EQ(charq_peek(pk.host_q), 0);
+
+    // The loop runs meanwhile; nothing piles up for the controller, nothing is repeated.
+    ctl_putc(0x18);
+    const int64_t t0 = clk.mono_ms();
+    EXPECT_EQ(passes(30), "");
+    EXPECT_EQ(clk.mono_ms() - t0, 30'000) << "no poll waits";
+    EXPECT_EQ(port.written(), "*");
+    EXPECT_EQ(charq_peek(pk.host_q), 0);
+
+    port.out.clear();
+    back();
+    EXPECT_EQ(passes(1), answers_line);
+    EXPECT_EQ(port.written().substr(0, setup().size()), setup())
+        << "the whole start-up, autobaud byte first";
+    port.out.clear();
+    passes(2);
+    std::vector<std::string> b = blocks();
+    EXPECT_TRUE(has(b, "OOP")) << "the status poll runs";
+    EXPECT_TRUE(has(b, "OTC")) << "commands queued meanwhile go";
+}
+
+TEST_F(pk232_no_answer, ChannelResetWithoutCtsIsAsShortAndSaysItAgain) {
+    away();
+    start();
+    port.out.clear();
+    cut_short c = start(); // Tab menu R
+    EXPECT_LE(c.took_ms, 4'200);
+    EXPECT_EQ(port.written(), "*");
+    EXPECT_NE(c.shown.find(no_answer_line), std::string::npos);
+    EXPECT_EQ(passes(5), "");
+}
+
+TEST_F(pk232_no_answer, ControllerThatStopsTakingBytesMidwayIsSetUpWhenBack) {
+    // The controller takes the first 20 bytes, then nothing until told.
+    struct tiring : fake_serial {
+        int left = 20;
+        uint16_t status() override {
+            uint16_t st = fake_serial::status();
+            return left > 0 ? st : static_cast<uint16_t>(st & ~(SIO_TX_READY | SIO_CTS));
+        }
+        void write(uint8_t b) override {
+            fake_serial::write(b);
+            --left;
+        }
+    } p;
+    serial_install(&p);
+    testing::internal::CaptureStderr();
+    pk_init();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), no_answer_line);
+    EXPECT_EQ(p.written(), setup().substr(0, 20));
+    p.out.clear();
+    p.left = 100000;
+    EXPECT_EQ(passes(1), answers_line);
+    EXPECT_EQ(p.written().substr(0, setup().size()), setup());
+    serial_install(&port);
+}
+
+TEST_F(pk232_no_answer, ChannelResetWhileTheDeviceIsAwaySetsItUpWhenBack) {
     fake_process proc;
     process_install(&proc);
-    port.present = false;
-    testing::internal::CaptureStderr();
+    away();
     bool ended = false;
+    cut_short c;
     try {
-        pk_init();
+        c = start(true);
     } catch (const process_exit&) {
         ended = true;
     }
-    std::string shown = testing::internal::GetCapturedStderr();
     process_install(nullptr);
-    EXPECT_FALSE(ended);
-    EXPECT_EQ(shown, "Cannot open /dev/ttyS0: No such device\r\n");
-    EXPECT_TRUE(port.out.empty());
+    EXPECT_FALSE(ended) << "the device opened once: a later reset never ends the program";
+    EXPECT_EQ(c.shown, "Cannot open /dev/ttyS0: No such device\r\n");
+    EXPECT_EQ(keys.keys.size(), 1u) << "no key is waited for";
     ctl_putc(0x18);
-    run();
-    EXPECT_EQ(blocks(), std::vector<std::string>{"OTC"}) << "polling goes on";
+    EXPECT_EQ(passes(10), "");
+    EXPECT_TRUE(port.out.empty());
+
+    back();
+    EXPECT_EQ(passes(3), answers_line);
+    EXPECT_EQ(port.written().substr(0, setup().size()), setup());
+    EXPECT_TRUE(has(blocks(), "OTC")) << "polling goes on";
 }
 
-TEST_F(pk232_init, NoCtsWarnsWaitsForAKeyAndGoesOnWithoutHanging) {
-    port.cts = false;
-    keys.push(K_ENTER);
-    testing::internal::CaptureStderr();
-    int64_t t0 = clk.mono_ms();
-    pk_init();
-    std::string shown = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(shown, "\r\nWARNING:\r\nNo CTS received from the Amtor Channel PK-232\r\nPress any "
-                     "key to continue...\r\n");
-    EXPECT_TRUE(keys.keys.empty());
-    EXPECT_EQ(port.written(), "*") << "nothing but the autobaud byte leaves without CTS";
-    EXPECT_LT(clk.mono_ms() - t0, 60'000) << "each flush gives up after 2 s without CTS";
-    EXPECT_EQ(charq_peek(pk.host_q), 0);
+TEST_F(pk232_no_answer, ShutdownWhileTheControllerDoesNotAnswerEndsAtOnce) {
+    away();
+    start();
+    const int64_t t0 = clk.mono_ms();
+    ctl_shutdown();
+    EXPECT_LE(clk.mono_ms() - t0, 100) << "a controller known not to answer is not waited for";
 }
 
 TEST_F(pk232_init, ShutdownSuspendResume) {

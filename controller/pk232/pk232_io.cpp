@@ -60,20 +60,23 @@ void pk_pump() {
     }
 }
 
-void pk_flush() {
+// Gives up after 2 s in which no byte left, or at the first look that moved
+// nothing while the controller is known not to answer, and empties host_q.
+bool pk_flush() {
     int stalled = 0;
     while (charq_peek(pk.host_q)) {
         int16_t before = charq_waiting(pk.host_q);
         pk_pump();
-        clock_sleep_ms(flush_step_ms);
         bool moved = charq_waiting(pk.host_q) != before;
-        stalled = moved ? 0 : stalled + flush_step_ms;
-        if (stalled >= flush_give_up_ms) {
+        if (!moved && (pk.setup_pending || stalled >= flush_give_up_ms)) {
             charq_clear(pk.host_q);
-            break;
+            return false;
         }
+        clock_sleep_ms(flush_step_ms);
+        stalled = moved ? 0 : stalled + flush_step_ms;
     }
     clock_sleep_ms(flush_settle_ms);
+    return true;
 }
 
 void pk_put_data(int16_t b) {
@@ -94,10 +97,77 @@ void pk_queue_command(const char* text) {
 }
 
 namespace {
-void command_and_flush(const char* text) {
+
+bool command_and_flush(const char* text) {
     pk_frame_command(text);
-    pk_flush();
+    return pk_flush();
 }
+
+// From the autobaud byte to standby in host mode; false at the first flush
+// that gave up, the rest skipped.
+bool setup_controller() {
+    clock_sleep_ms(1000);
+    serial_get().write('*'); // the controller sets its speed from this byte
+    clock_sleep_ms(1000);
+
+    if (settings.adelay[0]) {
+        settings.adelay[1] = '\r';
+        settings.adelay[2] = 0;
+        charq_puts("\rADELAY ", pk.host_q);
+        charq_puts(settings.adelay, pk.host_q);
+    }
+    static const char* const verbose[] = {"\rXF OFF\r",    "AWLEN 8\r",     "PARITY 0\r",
+                                          "8BITCONV ON\r", "MFILTER $7E\r", "\x11\x18\x03HOST Y\r"};
+    for (const char* v : verbose) {
+        charq_puts(v, pk.host_q);
+        if (!pk_flush()) return false;
+    }
+    const char* const host[] = {"C10",
+                                "ECN",
+                                "FLN",
+                                "AA0",
+                                "AT0",
+                                "WO0",
+                                "XN0",
+                                "XF0",
+                                "ST0",
+                                "SO0",
+                                "EAY",
+                                "HPN",
+                                settings.pk232rev == 1 ? "RXY" : "RXN",
+                                settings.pk232rev == 1 ? "TXY" : "TXN",
+                                "WRY"};
+    for (const char* h : host)
+        if (!command_and_flush(h)) return false;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "AUDE %s %s", settings.mycall, settings.myselcal);
+    if (!command_and_flush(buf)) return false;
+    std::snprintf(buf, sizeof buf, "MG%s", settings.myselcal);
+    if (!command_and_flush(buf)) return false;
+    return command_and_flush("AM");
+}
+
+// The set-up, then a clean start for the block reader. A set-up cut short
+// says so once and is run again by ctl_poll when the controller takes bytes.
+void setup_and_start() {
+    const bool was_pending = pk.setup_pending;
+    const bool done = setup_controller();
+    pk.setup_pending = done ? 0 : 1;
+    if (!done && !was_pending)
+        pk_show("\r\nThe PK-232 does not answer: it is set up once it does\r\n");
+
+    // The answers to the set-up are never parsed.
+    serial_port& port = serial_get();
+    for (int guard = 0; guard < 100000 && (port.status() & SIO_RX_READY); ++guard) port.read();
+    charq_clear(pk.raw_q);
+    // Nothing read before counts: no block half read, no answer awaited.
+    pk.in_frame = pk.dle = 0;
+    pk.frame_type = PF_NONE;
+    pk.frame_len = 0;
+    pk.frame[0] = 0;
+    pk.reply_seen = 1;
+}
+
 } // namespace
 
 void pk_init() {
@@ -118,8 +188,12 @@ void pk_init() {
         std::string why = "Cannot open " + dev + ": " + port.why() + "\r\n";
         pk_show(why.c_str());
         // Channel Reset while the device is away (a USB adapter pulled): the
-        // port reopens it when it is back and polling goes on meanwhile.
-        if (pk.port_opened) return;
+        // port reopens it when it is back, polling goes on meanwhile, and
+        // the set-up runs then.
+        if (pk.port_opened) {
+            pk.setup_pending = 1;
+            return;
+        }
         pk_show("SIODRV Not Found\r\nPress any key to continue...\r\n");
         press_any_key();
         end_process(0);
@@ -132,61 +206,20 @@ void pk_init() {
                 "continue...\r\n");
         press_any_key();
     }
-    clock_sleep_ms(1000);
-    port.write('*'); // the controller sets its speed from this byte
-    clock_sleep_ms(1000);
+    pk.setup_pending = 0; // a fresh start says again when it is cut short
+    setup_and_start();
+}
 
-    if (settings.adelay[0]) {
-        settings.adelay[1] = '\r';
-        settings.adelay[2] = 0;
-        charq_puts("\rADELAY ", pk.host_q);
-        charq_puts(settings.adelay, pk.host_q);
-    }
-    static const char* const verbose[] = {"\rXF OFF\r",    "AWLEN 8\r",     "PARITY 0\r",
-                                          "8BITCONV ON\r", "MFILTER $7E\r", "\x11\x18\x03HOST Y\r"};
-    for (const char* v : verbose) {
-        charq_puts(v, pk.host_q);
-        pk_flush();
-    }
-    const char* const host[] = {"C10",
-                                "ECN",
-                                "FLN",
-                                "AA0",
-                                "AT0",
-                                "WO0",
-                                "XN0",
-                                "XF0",
-                                "ST0",
-                                "SO0",
-                                "EAY",
-                                "HPN",
-                                settings.pk232rev == 1 ? "RXY" : "RXN",
-                                settings.pk232rev == 1 ? "TXY" : "TXN",
-                                "WRY"};
-    for (const char* h : host) command_and_flush(h);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "AUDE %s %s", settings.mycall, settings.myselcal);
-    command_and_flush(buf);
-    std::snprintf(buf, sizeof buf, "MG%s", settings.myselcal);
-    command_and_flush(buf);
-    command_and_flush("AM");
-
-    // The answers to the set-up are never parsed.
-    for (int guard = 0; guard < 100000 && (port.status() & SIO_RX_READY); ++guard) port.read();
-    charq_clear(pk.raw_q);
-    // Nothing read before the reset counts: no block half read, no answer awaited.
-    pk.in_frame = pk.dle = 0;
-    pk.frame_type = PF_NONE;
-    pk.frame_len = 0;
-    pk.frame[0] = 0;
-    pk.reply_seen = 1;
+void pk_setup_when_answering() {
+    const uint16_t st = serial_get().status();
+    if (!(st & SIO_CTS) || !(st & SIO_TX_READY)) return;
+    pk_show("\r\nThe PK-232 answers: setting it up\r\n");
+    setup_and_start();
 }
 
 void pk_shutdown() {
     if (settings.amtport < 0 || !pk.host_q) return;
-    command_and_flush("PA");
-    command_and_flush("HON");
-    clock_sleep_ms(1000);
+    if (command_and_flush("PA") && command_and_flush("HON")) clock_sleep_ms(1000);
 }
 
 void pk_suspend() {

@@ -133,6 +133,12 @@ void pk_abort(int16_t flag) {
 void pk_poll() {
     if (settings.amtport < 0 || !pk.tx_q) return;
     if (std::string e = serial_get().take_event(); !e.empty()) pk_show(e.c_str());
+    // Nothing is queued for a controller that is not set up: what waits
+    // goes once it is.
+    if (pk.setup_pending) {
+        pk_setup_when_answering();
+        return;
+    }
     const int64_t now = core.now;
     if (lnk.tx_ready == 0 && empty(pk.tx_q) && lnk.link_status == LS_IDL) lnk.tx_ready = 1;
     if (lnk.sending == 1 || lnk.link_status == LS_SBY) pk.turn_requested = 0;
