@@ -23,6 +23,7 @@ struct text_key {
     const char* name;
     char* field;
     int size;
+    bool trim_end = false; // a name: blanks an editor leaves after it are not part of it
 };
 struct word_key {
     const char* name;
@@ -41,7 +42,7 @@ const text_key text_keys[] = {
     {"SIGNON", settings.signon, SZ(settings.signon)},
     {"SYSMSG", settings.sysmsg, SZ(settings.sysmsg)},
     {"QTH", settings.qth, SZ(settings.qth)},
-    {"AMTDEV", settings.amtdev, SZ(settings.amtdev)},
+    {"AMTDEV", settings.amtdev, SZ(settings.amtdev), true},
 };
 
 const word_key word_keys[] = {
@@ -119,7 +120,10 @@ void read_line(const char* line) {
         const char* eq = std::strchr(line, '=');
         char value[128] = "";
         if (eq) copy_cut(value, eq + 1, SZ(value));
-        value[std::strcspn(value, "\r\n")] = 0;
+        size_t len = std::strcspn(value, "\r\n");
+        if (k.trim_end)
+            while (len > 0 && (value[len - 1] == ' ' || value[len - 1] == '\t')) --len;
+        value[len] = 0;
         copy_cut(k.field, value, k.size);
     }
     parse_fields(line, p, " =\r\n");
@@ -205,6 +209,7 @@ bool load_config() {
         settings.signon[sizeof settings.signon - 3] = 0;
         std::strcat(settings.signon, "\r\n");
     }
+    settings.sysmsg[76] = 0; // "- %s - " then fits the 82 characters of the framed message
     if (!settings.myroute[0]) copy_cut(settings.myroute, settings.mycall, SZ(settings.myroute));
     if (settings.mars == 1) {
         set_words(true);

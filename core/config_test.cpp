@@ -135,6 +135,12 @@ TEST_F(config, reads_keys_as_the_table_says) {
          }},
         {"AMTDEV keeps its case", "ORBE.CNF", "AMTDEV=/dev/ttyUSB0\r\n",
          [] { EXPECT_STREQ(settings.amtdev, "/dev/ttyUSB0"); }},
+        {"AMTDEV without the blanks an editor leaves after it", "ORBE.CNF",
+         "AMTDEV=tcp:host:4001 \t \r\nQTH=Main St  \r\n",
+         [] {
+             EXPECT_STREQ(settings.amtdev, "tcp:host:4001");
+             EXPECT_STREQ(settings.qth, "Main St  "); // other text keys keep them
+         }},
         {"PRIVCALL is a word key", "ORBE.CNF", "PRIVCALL=w1aw\r\n",
          [] { EXPECT_STREQ(settings.privcall, "W1AW"); }},
         {"over-long text value is cut to its field", "ORBE.CNF",
