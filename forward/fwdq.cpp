@@ -3,8 +3,8 @@
 
 #include "core/fields.h"
 #include "platform/dosfile.h"
-#include "store/find.h"
 #include "store/mscb.h"
+#include "store/search.h"
 
 routing_state routing;
 
@@ -47,9 +47,10 @@ std::unique_ptr<FwdQueue> build_fwdq(const char* neighbour, std::unique_ptr<FwdQ
     copy_cut(nb, neighbour, sizeof nb);
     const uint16_t mask = MS_PENDING | MS_AMTOR | MS_PACKET | MS_SYSOP | MS_PRIVATE | MS_TRAFFIC |
                           (with_bulletins ? MS_BULLETIN : 0);
-    // route_ok upper-cases the texts of the search buffer, never the file.
-    for (mscb* m = find_mscb(FM_MINNUM, mask, 1, nullptr, false); m;
-         m = find_mscb(0, 0, 0, nullptr, false)) {
+    // A search of its own: a walk the caller is in the middle of stays where
+    // it is. route_ok upper-cases the texts of its record, never the file.
+    mscb_search s;
+    for (mscb* m = search_start(s, FM_MINNUM, mask, 1, nullptr, false); m; m = search_next(s)) {
         if (route_ok(table, m->to, m->at, nb)) list_append(*q, std::make_unique<MsgRef>(m->number));
     }
     q->current = static_cast<MsgRef*>(list_first(*q));

@@ -1,5 +1,7 @@
-// The link watch: follows the link state every pass and refreshes the
-// status line.
+// The link watch: follows the link state every pass, ends the session when
+// the ARQ link goes, greets a station that links to the mailbox, and
+// refreshes the status line.
 #pragma once
 
+// Every main-loop pass, after the controller poll.
 void link_watch();

@@ -4,6 +4,7 @@
 #include "program/main_loop.h"
 
 #include "channel/channel.h"
+#include "console/memory_field.h"
 #include "console/startup.h"
 #include "controller/ctl.h"
 #include "core/build.h"
@@ -11,9 +12,14 @@
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/timers.h"
+#include "forward/afwd.h"
+#include "forward/fwd_state.h"
+#include "forward/transfer.h"
+#include "forward/transfer_state.h"
 #include "logs/eventlog.h"
 #include "logs/log.h"
 #include "logs/printer.h"
+#include "manager/update.h"
 #include "platform/clock.h"
 #include "platform/dosfile.h"
 #include "platform/keyboard.h"
@@ -23,6 +29,8 @@
 #include "program/housekeeping.h"
 #include "program/keys.h"
 #include "program/link_watch.h"
+#include "session/aab.h"
+#include "session/mbo_line.h"
 #include "session/users.h"
 #include "store/msdir.h"
 
@@ -52,12 +60,15 @@ void startup(const char* argv0) {
     settings_reset();
     read_config();
     console_start();
+    if (settings.heap) show_memory();
     user_open();
     printer_open();
     open_mcf();
     log_open();
     eventlog_open();
     core.mbo_on = settings.amode ? 1 : 0;
+    ctl_hooks.aab_start = aab_start;
+    chn.mbo_line = mbo_line;
     ctl_init();
     if (const ctl_driver* d = ctl_installed(); d && d->wait_fd) wait_watch_fd(d->wait_fd());
     tmr.ident_time = chn.activity_time = core.now;
@@ -68,8 +79,13 @@ void startup(const char* argv0) {
 void main_pass() {
     core.pass_busy = 0;
     core.now = clock_wall();
+    housekeeping();
     ctl_poll();
     link_watch();
+    aab_tick();
+    if (core.fwd_active || (fwd.fwd_request && lnk.sending == 1)) afwd_line(nullptr);
+    if (tmr.update_due && lnk.link_mode != LM_ARQ) nightly_update();
+    if (core.session_state == SS_TSF && !xfr.xmit_fp) a_transfer(nullptr);
     if (kbd_hit()) {
         kbd_dispatch();
         core.pass_busy = 1;
@@ -81,6 +97,12 @@ void main_pass() {
     while (int16_t ch = ctl_get_echo()) {
         tx_echo(ch);
         core.pass_busy = 1;
+    }
+    if (lnk.sending == 1 && lnk.tx_ready) {
+        if (xfr.send_fp)
+            file_pump();
+        else if (xfr.xmit_fp)
+            msg_pump();
     }
     term_render();
 }

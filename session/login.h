@@ -2,23 +2,39 @@
 // registered call sign, the LOGIN command with the call confirmation and
 // registration, the login report, logout, and close_mbo, which puts
 // everything back for the next caller.
+//
+//   caller                              mailbox
+//   links in ARQ              ------>
+//                             <------   "ORBE 2.09 Standby " 0x0F (who-are-you)
+//   answerback "... W1XYZ+?"  ------>   W1XYZ registered: login_ok
+//                             <------   "W1XYZ de K9ABC QTC 2 " ["- SYSMSG - "] "GA+?"
+//   LOGOUT+?                  ------>
+//                             <------   "W1XYZ de K9ABC SK" LF 0x04 (end of link)
+//
+// Without a usable answerback the caller gets ".Please Login+?" and sends
+// LOGIN CALL; an unknown call is asked "Please Confirm Your Call 'CALL' -
+// Yes/No+?" (session state NEW) and registered on YES (AUTOREGISTER 1).
+// Command level (OPN) is reached only through login_ok.
 #pragma once
-#include "core/fields.h"
+#include "session/mbo_input.h"
 
 #include <cstdint>
 
 // A line before login that may carry a registered call sign (AUTOLOG).
-void auto_login(const char* line);
-// LOGIN or the logon word; `has_over`: the line ended the caller's turn.
-void login_cmd(const parsed_line& pl, int16_t has_over);
+void auto_login(const char* cmd);
+// LOGIN or the logon word (session states SBY and OPN).
+void login_cmd(mbo_input& in);
 // Asks the caller to confirm an unknown call sign (session state NEW).
 void confirm_call(const char* call);
 // The caller's answer in state NEW.
-void new_answer(const parsed_line& pl, int16_t has_over);
+void new_answer(mbo_input& in);
 // Completes a login: rights, register stamp, the QRU/QTC report, SYSMSG.
+// A barred user's session is closed without a word.
 void login_ok();
 // LOGOUT, LOGOFF, ZKJ: the end word and the end of the link.
-void logout(int16_t has_over);
+void logout_cmd(mbo_input& in);
+// A line ending in the end word: the session ends without a reply.
+void end_word_cmd(mbo_input& in);
 // Ends the session (flag 1: the link was lost) and arms the delayed
 // disconnect.
 void close_mbo(int16_t flag);

@@ -30,3 +30,6 @@ extern mbo_state mbo;
 
 // Back to the start-up state (tests).
 void mbo_reset();
+// The clock stepped (back, or forward by more than a minute): the answerback
+// wait and the delayed disconnect count from `now` again.
+void mbo_rebase_timers();

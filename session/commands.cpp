@@ -1,0 +1,114 @@
+// The command table of a logged-in caller, its dispatcher and the answers
+// to lines nobody recognised.
+#include "session/commands.h"
+
+#include "channel/a_send.h"
+#include "controller/ctl.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "forward/transfer_state.h"
+#include "session/login.h"
+#include "session/mbo_state.h"
+
+#include <cstring>
+
+namespace {
+
+// `word` is one of the blank-separated words of `list`.
+bool word_in(const char* word, const char* list) {
+    const size_t len = std::strlen(word);
+    for (const char* p = list; *p;) {
+        while (*p == ' ') ++p;
+        const char* end = p;
+        while (*end && *end != ' ') ++end;
+        if (end > p && static_cast<size_t>(end - p) == len && std::strncmp(p, word, len) == 0)
+            return true;
+        p = end;
+    }
+    return false;
+}
+
+bool matches(const cmd_row& r, const parsed_line& pl) {
+    const char* f0 = pl.field[0];
+    switch (r.match) {
+    case MATCH_WORD: return pl.count > 0 && word_in(f0, r.words);
+    case MATCH_LOGIN:
+        return pl.count > 0 &&
+               (std::strcmp(f0, "LOGIN") == 0 || std::strcmp(f0, words.logon_word) == 0);
+    case MATCH_LAST_END:
+        return pl.count > 0 && std::strcmp(pl.field[pl.count - 1], words.end_word) == 0;
+    case MATCH_TRAFFIC_WORD: return pl.count > 0 && std::strcmp(f0, words.traffic_word) == 0;
+    case MATCH_S_PREFIX: return f0[0] == 'S';
+    }
+    return false;
+}
+
+bool fields_ok(const cmd_row& r, int16_t count) {
+    return (r.min_fields == 0 || count >= r.min_fields) &&
+           (r.max_fields == 0 || count <= r.max_fields);
+}
+
+bool need_ok(cmd_need need) {
+    return need == NEED_NOTHING || (need == NEED_PRIVILEGED && mbo.privileged);
+}
+
+// Before and after login. The operator alarm (T, 1 field) and the help file
+// (H, HELP) follow LOGIN here once the help commands exist.
+constexpr cmd_row open_commands[] = {
+    {MATCH_LOGIN, "", 0, 0, NEED_NOTHING, login_cmd},
+};
+
+// Command level, in the order the rows are tested. The rows of the list,
+// read, cancel, send, help, information, mode and forwarding commands take
+// their places between these as those commands are built:
+//   EXPERT ASCII I ERRLOG ERRCLR after LOGOUT; then L LTO/LM LFM LB LH LT,
+//   the traffic word, LP, LR, R/RH RN/RM RI RF CANCEL, S..., AFAF, RFRF, V.
+constexpr cmd_row opn_commands[] = {
+    {MATCH_LAST_END, "", 0, 0, NEED_NOTHING, end_word_cmd},
+    {MATCH_WORD, "LOGOUT LOGOFF ZKJ", 0, 0, NEED_NOTHING, logout_cmd},
+};
+
+bool other_machine_lost(const mbo_input& in) {
+    return std::strcmp(in.pl.field[0], "ERR") == 0 || std::strstr(in.cmd, "?? +?") ||
+           std::strstr(in.cmd, "?? GA+?") || std::strstr(in.cmd, "?? K +?");
+}
+
+} // namespace
+
+void turn_lf(const mbo_input& in) {
+    if (in.has_over) ctl_putc(0x0A);
+}
+
+bool run_command(std::span<const cmd_row> table, mbo_input& in) {
+    for (const cmd_row& r : table) {
+        if (!matches(r, in.pl) || !fields_ok(r, in.pl.count) || !need_ok(r.need)) continue;
+        r.run(in);
+        return true;
+    }
+    return false;
+}
+
+bool run_open_command(mbo_input& in) {
+    return run_command(open_commands, in);
+}
+
+void opn_line(mbo_input& in) {
+    xfr.hdr_phase = 1;
+    if (!run_command(opn_commands, in)) default_answer(in);
+}
+
+void default_answer(mbo_input& in) {
+    if (!in.has_over) return;
+    if (other_machine_lost(in)) {
+        // Two machines answering each other's "??" would never stop.
+        a_send(ID_NEVER, settings.mars ? ".Protocol Error AR\n\x04" : ".Protocol Error SK\n\x04");
+        return;
+    }
+    ctl_putc(0x0A);
+    if (core.session_state == SS_SBY) {
+        a_send(ID_WHEN_DUE, "?? +?");
+    } else {
+        a_send(ID_WHEN_DUE, "?? ");
+        a_send(ID_NEVER, words.over_word);
+    }
+}

@@ -1,0 +1,99 @@
+// Ending a session: logout, the end-of-session word, close_mbo and the
+// delayed disconnect that follows it.
+#include "session/login.h"
+
+#include "channel/a_send.h"
+#include "channel/channel.h"
+#include "channel/kbd_line.h"
+#include "controller/ctl.h"
+#include "core/fatal.h"
+#include "core/refresh.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/timers.h"
+#include "forward/filing.h"
+#include "forward/fwd_state.h"
+#include "forward/fwdq.h"
+#include "forward/transfer_state.h"
+#include "logs/eventlog.h"
+#include "logs/log.h"
+#include "platform/dosfile.h"
+#include "session/aab.h"
+#include "session/mbo_state.h"
+#include "session/session_files.h"
+#include "store/find.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int64_t disc_delay = 2; // seconds the end of a session has to reach the air
+
+// The message being received when the link was lost: a private message from
+// a user is filed with a note; anything else is closed unfiled.
+void file_on_link_loss() {
+    mscb* m = find_mscb(FM_MINNUM | FM_CANCELLED, 0xFFFF, xfr.cur_msg, nullptr, false);
+    if (!m || m->number != xfr.cur_msg) {
+        err_log("In close_mbo () null pmscb");
+        return;
+    }
+    if ((m->flags & MS_PRIVATE) && !xfr.afwd_in) {
+        std::fputs("\n\nLink lost while receiving this message\n\n", xfr.rfile);
+        a_close_rfile();
+    }
+}
+
+} // namespace
+
+void logout_cmd(mbo_input& in) {
+    turn_lf(in);
+    a_send(ID_ALWAYS, words.end_word);
+    a_send(ID_NEVER, "\n\x04");
+}
+
+void end_word_cmd(mbo_input&) {
+    close_mbo(0);
+}
+
+void close_mbo(int16_t flag) {
+    fwd.fwd_dialled = 0;
+    list_destroy(routing.fwdq);
+    if (xfr.rfile) {
+        if (flag == 1) file_on_link_loss();
+        if (xfr.rfile) std::fclose(xfr.rfile);
+        xfr.rfile = nullptr;
+    }
+    close_files();
+    if (flag == 1) {
+        kbd_putc(0x1B, 0);
+        rx_char(0x18);
+    }
+    core.session_state = SS_SBY;
+    redraw.status_dirty = 1;
+    if (logs.log_fp) file_commit(logs.log_fp);
+    eventlog_close();
+    eventlog_open();
+    core.logged_in = core.fwd_active = core.fwd_call = 0;
+    aab_reset();
+    xfr.afwd_in = 0;
+    tmr.prompt_time = core.now;
+    xfr.cur_msg = 0;
+    core.mbo_on = 1;
+    mbo.disc_armed = 1;
+    mbo.disc_time = core.now;
+    // The next caller inherits nothing of this one.
+    mbo.privileged = 0;
+    mbo.user_flags = 0;
+    mbo.user_call[0] = 0;
+}
+
+void disc_timer() {
+    if (lnk.link_mode != LM_ARQ) {
+        mbo.disc_armed = 0;
+        return;
+    }
+    if (core.now > mbo.disc_time + disc_delay) {
+        ctl_puts("\033A");
+        mbo.disc_armed = 0;
+    }
+}
