@@ -127,6 +127,11 @@ void housekeeping() {
     core.now = clock_wall();
 }
 
+void start_timers() {
+    tmr.ident_time = tmr.prompt_time = chn.activity_time = core.now;
+    tmr.ident_due = 0;
+}
+
 void wait_seconds(int16_t n) {
     const int64_t t = clock_wall();
     while (clock_wall() <= t + n + 1) {

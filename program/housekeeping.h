@@ -10,6 +10,10 @@
 // steps back, or forward by more than a minute, starts every timer anew.
 void housekeeping();
 
+// The timers as the program starts them at `now`: the identification
+// period, the channel watchdog and the login time-out; no identification due.
+void start_timers();
+
 // Waits between n + 1 and n + 2 seconds of the clock while polling the
 // controller, then redraws the status line. `now` is left as it was.
 void wait_seconds(int16_t n);

@@ -334,7 +334,29 @@ TEST_F(housekeeping_case, a_clock_that_is_set_restarts_the_timers) {
         EXPECT_EQ(rc::sent, "") << r.step; // no time-out at once, nor an hour late
         EXPECT_EQ(tmr.ident_due, 0) << r.step;
         run(1);
-        EXPECT_NE(rc::sent.find("Timeout SK"), std::string::npos) << r.step;
-        EXPECT_EQ(tmr.ident_due, 1) << r.step;
+        // Both periods run out in the same second: the time-out carries the
+        // identification line, which takes the identification that fell due.
+        EXPECT_EQ(rc::sent, "\x03"
+                            "de K9ABC Timeout SK\n\x04")
+            << r.step;
+        EXPECT_EQ(tmr.ident_time, core.now) << r.step;
+        EXPECT_EQ(tmr.ident_due, 0) << r.step;
+    }
+}
+
+TEST_F(housekeeping_case, wait_seconds_polls_for_n_plus_1_to_n_plus_2_seconds) {
+    for (int16_t n : {0, 2}) {
+        for (int64_t into_second_ms : {0, 999}) {
+            clk.advance_ms(1000 - clk.mono_ms() % 1000 + into_second_ms);
+            const int64_t before = core.now;
+            const int64_t start = clk.mono_ms();
+            rc::rx = "A"; // left for the main loop
+            wait_seconds(n);
+            const int64_t waited = clk.mono_ms() - start;
+            EXPECT_GE(waited, (n + 1) * 1000) << n << " " << into_second_ms;
+            EXPECT_LE(waited, (n + 2) * 1000) << n << " " << into_second_ms;
+            EXPECT_EQ(core.now, before);
+            EXPECT_EQ(rc::rx, "A");
+        }
     }
 }

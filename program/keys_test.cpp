@@ -349,11 +349,18 @@ TEST_F(keys, tab_brace_and_f5_bring_up_the_local_session) {
     kb.push(K_TAB);
     kb.push(key_of_char('{'));
     kb.push(K_F5);
-    kb.type("hello\r");
     for (int i = 0; i < 50 && kb.hit(); ++i) passes();
     passes();
     EXPECT_EQ(core.console_mode, CM_LOCAL);
     EXPECT_EQ(scr.row_text(1).substr(69, 11), "RCV/ARQ/IDL");
-    EXPECT_EQ(row(2), "HELLO");
+    // The mailbox greets the operator playing the caller, who then types.
+    for (int s = 0; s < 6; ++s) {
+        clk.advance_ms(1000);
+        passes(2);
+    }
+    EXPECT_NE(rows(2, 4).find("orbe 2.09 standby"), std::string::npos);
+    kb.type("hello\r");
+    for (int i = 0; i < 50 && kb.hit(); ++i) passes();
     EXPECT_EQ(lines, (std::vector<std::string>{"HELLO"}));
+    EXPECT_NE(rows(2, 4).find("HELLO"), std::string::npos);
 }

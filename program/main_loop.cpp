@@ -71,8 +71,7 @@ void startup(const char* argv0) {
     chn.mbo_line = mbo_line;
     ctl_init();
     if (const ctl_driver* d = ctl_installed(); d && d->wait_fd) wait_watch_fd(d->wait_fd());
-    tmr.ident_time = chn.activity_time = core.now;
-    tmr.ident_due = 0;
+    start_timers();
     console_banner();
 }
 

@@ -10,6 +10,7 @@
 #include "core/state.h"
 #include "logs/log.h"
 #include "program/main_loop.h"
+#include "session/aab.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/station.h"
 
@@ -23,6 +24,7 @@ struct local_session : station_test {
     void SetUp() override {
         station_test::SetUp();
         std::strcpy(settings.mycall, "K9ABC");
+        ctl_hooks.aab_start = aab_start; // as start-up installs it
         // A stand-in interpreter: answers every line with a prompt.
         chn.mbo_line = [](const char* l) {
             lines.emplace_back(l);
@@ -33,6 +35,23 @@ struct local_session : station_test {
     void run() {
         for (int i = 0; i < 200 && kb.hit(); ++i) passes();
         passes();
+    }
+    // F5: the caller links; the link settles, the mailbox takes the turn
+    // and greets (received text is dropped until then). The channel window
+    // is cleared after the greeting.
+    void link_up() {
+        kb.push(K_F5);
+        run();
+        for (int s = 0; s < 6; ++s) {
+            clk.advance_ms(1000);
+            passes(2);
+        }
+        ASSERT_EQ(core.greet_state, 0);
+        echoed();
+        wselect(con.chan_wdo);
+        wclear();
+        wselect(con.kbd_wdo);
+        wclear();
     }
     static std::string status_link() { return scr.row_text(1).substr(69, 11); }
 };
@@ -54,8 +73,29 @@ TEST_F(local_session, link_keys_drive_the_status_line) {
     }
 }
 
-TEST_F(local_session, typed_text_reaches_the_interpreter_and_the_reply_is_echoed) {
+TEST_F(local_session, a_caller_that_links_is_greeted_and_then_asked_to_log_in) {
     kb.push(K_F5);
+    kb.type("early\r"); // typed while the link settles: dropped
+    run();
+    EXPECT_EQ(core.greet_state, 1);
+    for (int s = 0; s < 6; ++s) {
+        clk.advance_ms(1000);
+        passes(2);
+    }
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(status_link(), "SND/ARQ/IDL");
+    EXPECT_EQ(row(3), "\x03"
+                      "de k9abc orbe 2.09 standby \x0f");
+    // No answerback: after the settling and the idle seconds, the sign-on.
+    for (int s = 0; s < 14; ++s) {
+        clk.advance_ms(1000);
+        passes(2);
+    }
+    EXPECT_NE(rows(4, 5).find(".please login+?"), std::string::npos);
+}
+
+TEST_F(local_session, typed_text_reaches_the_interpreter_and_the_reply_is_echoed) {
+    link_up();
     kb.type("list\r");
     run();
     EXPECT_EQ(lines, (std::vector<std::string>{"LIST"}));
@@ -71,9 +111,9 @@ TEST_F(local_session, typed_text_reaches_the_interpreter_and_the_reply_is_echoed
 }
 
 TEST_F(local_session, the_log_file_holds_the_exchange_byte_for_byte) {
+    link_up();
     std::strcpy(settings.alog, "LOG");
     log_open();
-    kb.push(K_F5);
     kb.type("r 12\r");
     run();
     log_close();

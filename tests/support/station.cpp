@@ -13,6 +13,7 @@
 #include "logs/eventlog.h"
 #include "logs/log.h"
 #include "logs/printer.h"
+#include "program/housekeeping.h"
 #include "program/main_loop.h"
 
 std::vector<std::string> station_test::lines;
@@ -28,6 +29,7 @@ void station_test::SetUp() {
     settings.amtport = -1;
     std::snprintf(settings.alog, sizeof settings.alog, "NONE");
     core.now = clk.wall();
+    start_timers();
     screen_setup();
     wselect(con.kbd_wdo);
     lines.clear();
