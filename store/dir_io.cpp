@@ -58,13 +58,16 @@ const uint8_t* dir_read(int32_t index, bool backwards, dir_readahead& a) {
     if (a.slot >= 0 && holds(c.block[a.slot], index)) return record_in(c.block[a.slot], index);
     for (int i = 0; i < dir_cache_blocks; ++i)
         if (holds(c.block[i], index)) {
+            // A block another walk read: this walk goes on from it at the
+            // pace of a walk that has read it itself.
             a.slot = i;
             a.first = c.block[i].first;
             a.count = c.block[i].count;
+            a.grow = std::max(a.grow, a.count);
             return record_in(c.block[i], index);
         }
     bool adjacent = a.count > 0 && (backwards ? index == a.first - 1 : index == a.first + a.count);
-    a.grow = adjacent ? std::min(a.grow * 2, max_block) : first_block;
+    a.grow = adjacent ? std::clamp(a.grow * 2, first_block, max_block) : first_block;
     int32_t start = backwards ? std::max(1, index - a.grow + 1) : index;
     int32_t want = backwards ? index - start + 1 : a.grow;
     a.slot = least_recently_used();
@@ -87,11 +90,12 @@ bool dir_read_one(int32_t index, uint8_t* out, int n) {
 }
 
 bool dir_write(int64_t pos, const uint8_t rec[MSCB_SIZE]) {
-    if (!store.mcf || pos < 0 || std::fseek(store.mcf, static_cast<long>(pos), SEEK_SET) != 0)
-        return false;
+    if (!store.mcf || pos < 0) return false;
+    // The error of an earlier write must not fail every later one.
+    std::clearerr(store.mcf);
+    if (std::fseek(store.mcf, static_cast<long>(pos), SEEK_SET) != 0) return false;
     bool ok = std::fwrite(rec, 1, MSCB_SIZE, store.mcf) == MSCB_SIZE;
-    ok = std::fflush(store.mcf) == 0 && ok;
-    file_commit(store.mcf);
+    ok = file_commit(store.mcf) && ok; // on disk, or reported as failed
     if (!ok || pos % MSCB_SIZE != 0) {
         dir_cache_drop();
         return ok;

@@ -117,8 +117,8 @@ TEST_F(search, a_record_written_during_two_walks_is_read_new_by_both) {
     std::vector<int32_t> got_f, got_b;
     for (; f && f->number <= 1512; f = search_next(fwd)) got_f.push_back(f->number);
     for (; b && b->number >= 1494; b = search_next(back)) got_b.push_back(b->number);
-    EXPECT_EQ(got_f, (std::vector<int32_t>{1494, 1500, 1501, 1508}));
-    EXPECT_EQ(got_b, (std::vector<int32_t>{1512, 1508, 1501, 1500, 1494}));
+    EXPECT_EQ(got_f, (std::vector<int32_t>{1498, 1500, 1505, 1512}));
+    EXPECT_EQ(got_b, (std::vector<int32_t>{1512, 1505, 1500, 1498}));
 }
 
 // The default search (find_mscb) half way, as a session reading its mail
