@@ -14,7 +14,18 @@ std::vector<int>& watched() {
     static std::vector<int> fds;
     return fds;
 }
+int poll_within = -1; // -1: no device asked
 } // namespace
+
+void wait_poll_within(int ms) {
+    if (ms >= 0 && (poll_within < 0 || ms < poll_within)) poll_within = ms;
+}
+
+int wait_capped(int ms) {
+    if (poll_within >= 0 && poll_within < ms) ms = poll_within;
+    poll_within = -1;
+    return ms;
+}
 
 void wait_watch_fd(int fd) {
     if (fd >= 0 && std::find(watched().begin(), watched().end(), fd) == watched().end())
@@ -36,6 +47,7 @@ class real_clock : public host_clock {
         }
     }
     void idle_wait(int ms) override {
+        ms = wait_capped(ms);
         if (end_signal_pending()) return;
         pollfd p[16];
         nfds_t n = 0;

@@ -16,6 +16,12 @@ class host_clock {
 
 // Descriptors whose input ends an idle wait.
 void wait_watch_fd(int fd);
+// A device with no descriptor to wait on (the PCI-3000 card) that has work
+// asks for its next poll within `ms`: the next idle wait lasts at most that
+// long. Asked afresh at each poll; an idle device asks nothing.
+void wait_poll_within(int ms);
+// The length of an idle wait of `ms` after those requests, which it takes.
+int wait_capped(int ms);
 
 class fake_clock : public host_clock {
   public:
@@ -24,7 +30,7 @@ class fake_clock : public host_clock {
     int64_t wall() override { return start_wall + mono / 1000; }
     int64_t mono_ms() override { return mono; }
     void sleep_ms(int ms) override { mono += ms; }
-    void idle_wait(int ms) override { mono += ms; }
+    void idle_wait(int ms) override { mono += wait_capped(ms); }
     void advance_ms(int64_t ms) { mono += ms; }
     void set_wall(int64_t s) { start_wall = s - mono / 1000; }
 };

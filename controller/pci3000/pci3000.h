@@ -28,8 +28,10 @@
 // translated. While the card phases a call (0x81) the traffic reports D1-D4
 // change nothing; after 0xDD the next standby report 0x80 is ignored once.
 //
-// The card gives no descriptor to wait on: the driver says when it needs its
-// next poll (soon while the card has work, else at the next room request).
+// The card gives no descriptor to wait on: after each room request the driver
+// asks the main loop for its next polls within 10 ms, for at most ten polls,
+// so the report is read at once and the text waiting for it goes on; an idle
+// card asks nothing and is polled at the main loop's own pace.
 // Every wait for the card is bounded (controller/give_up.h).
 #pragma once
 #include "controller/charq.h"
@@ -48,6 +50,7 @@ struct pci3000_state {
 
     int16_t room = 0;              // the card's last room report
     int64_t last_room_request = 0; // time of the last room request
+    int16_t room_wait = 0;         // polls left that look soon for the room report
     int16_t counter = 0;           // characters queued since the last ready
     int16_t esc_flag = 0;          // an ESC came: everything but "A" is dropped
     int16_t selcal_pos = 999;      // 0-3 while a call's SELCAL is written

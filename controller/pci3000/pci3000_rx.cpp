@@ -62,17 +62,13 @@ void status_report(uint8_t b) {
         if (lnk.link_mode == LM_FEC) lnk.sending = 0;
         break;
     case 0xD1:
-        if (!phasing()) lnk.link_status = LS_TFC;
-        break;
     case 0xD2:
-        if (!phasing()) lnk.link_status = LS_IDL;
-        break;
     case 0xD3:
-        if (!phasing()) lnk.link_status = LS_RQR;
+    case 0xD4: {
+        static constexpr int16_t traffic[] = {LS_TFC, LS_IDL, LS_RQR, LS_ERR};
+        if (!phasing()) lnk.link_status = traffic[b - 0xD1];
         break;
-    case 0xD4:
-        if (!phasing()) lnk.link_status = LS_ERR;
-        break;
+    }
     case 0xD6:
     case 0xD7:
     case 0xD8: set_link(LM_ARQ, LS_IDL); break;
@@ -138,6 +134,7 @@ void pci_receive() {
     if (pci.value_follows) {
         pci.value_follows = 0;
         pci.room = b;
+        pci.room_wait = 0;
         return;
     }
     if (b == room_report) {

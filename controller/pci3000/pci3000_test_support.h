@@ -1,6 +1,7 @@
 // A PCI-3000 driver installed on a fake card with a fake clock and keyboard,
 // for the driver's tests.
 #pragma once
+#include "controller/ctl_test_support.h"
 #include "controller/pci3000/pci3000.h"
 #include "core/settings.h"
 #include "core/state.h"
@@ -15,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-class pci3000_fixture : public ::testing::Test {
+class pci3000_fixture : public ::testing::Test, protected ctl_test_support {
   protected:
     fake_card card;
     fake_clock clk;
@@ -42,6 +43,7 @@ class pci3000_fixture : public ::testing::Test {
         card.written.clear();
     }
     void TearDown() override {
+        wait_capped(0); // a poll request of the card does not outlive the test
         ctl_install(nullptr);
         kbd_install(nullptr);
         clock_install(nullptr);
@@ -67,20 +69,5 @@ class pci3000_fixture : public ::testing::Test {
     void report(std::initializer_list<uint8_t> bytes) {
         card.feed(bytes);
         run();
-    }
-    std::string drain_rx() {
-        std::string s;
-        while (int16_t c = ctl_getc()) s += static_cast<char>(c);
-        return s;
-    }
-    std::string drain_echo() {
-        std::string s;
-        while (int16_t c = ctl_get_echo()) s += static_cast<char>(c);
-        return s;
-    }
-    void link(int16_t mode, int16_t st, int16_t snd) {
-        lnk.link_mode = mode;
-        lnk.link_status = st;
-        lnk.sending = snd;
     }
 };

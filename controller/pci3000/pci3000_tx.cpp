@@ -5,6 +5,7 @@
 
 #include "core/settings.h"
 #include "core/state.h"
+#include "platform/clock.h"
 #include "platform/ioport.h"
 
 namespace {
@@ -13,6 +14,8 @@ constexpr int16_t ready_limit = 100; // characters queued before tx_ready drops
 constexpr int16_t room_needed = 246; // the card takes text while it reports more room
 constexpr int16_t room_all_sent = 255;
 constexpr int16_t selcal_idle = 999;
+constexpr int16_t room_wait_polls = 10; // a card answers a room request at once
+constexpr int room_wait_ms = 10;
 constexpr uint16_t port_status = 0x262;
 constexpr uint8_t st_cannot_take = 0x02;
 
@@ -119,7 +122,11 @@ void pci_standby() {
 void pci_transmit() {
     if (core.now != pci.last_room_request) {
         pci.last_room_request = core.now;
-        pci_write(0xC4);
+        if (pci_write(0xC4)) pci.room_wait = room_wait_polls;
+    }
+    if (pci.room_wait > 0) {
+        --pci.room_wait;
+        wait_poll_within(room_wait_ms);
     }
     if (pci.room == room_all_sent && lnk.tx_ready == 0 && empty(pci.tx_q) &&
         (lnk.link_status == LS_IDL || lnk.link_status == LS_SBY)) {

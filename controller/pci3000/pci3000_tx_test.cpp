@@ -182,4 +182,25 @@ TEST_F(pci3000_tx, LowercaseTravelsBehindTheNullCodeToTheLastCharacter) {
     EXPECT_EQ(drain_echo(), "Hi!");
 }
 
+// The card has no descriptor: after a room request the driver asks for its
+// next polls soon, until the report is in or ten polls went by.
+TEST_F(pci3000_tx, AfterARoomRequestTheNextPollsComeSoon) {
+    auto wait_after_poll = [] {
+        ctl_poll();
+        return wait_capped(100);
+    };
+    wait_capped(100); // nothing left from the set-up
+    EXPECT_EQ(wait_after_poll(), 100) << "an idle card asks nothing";
+
+    ++core.now;
+    EXPECT_EQ(wait_after_poll(), 10) << "the request";
+    EXPECT_EQ(wait_after_poll(), 10) << "0xC4 read";
+    EXPECT_EQ(wait_after_poll(), 100) << "the room read";
+
+    card.answer_room = false;
+    ++core.now;
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(wait_after_poll(), 10) << i;
+    EXPECT_EQ(wait_after_poll(), 100) << "a card that does not answer is not polled fast for ever";
+}
+
 } // namespace
