@@ -1,0 +1,126 @@
+// hfmbx-esc against escemu and hfmbx-word against wordemu, each pair on a
+// pseudo-terminal in tmux: the controller's set-up in its order, the status
+// line following the emulator's link, a call answered with the greeting and
+// the who-are-you, the remote's text on the screen, and the controller left
+// taking no calls when the program ends.
+#include "tests/support/scratch_dir.h"
+#include "tests/support/tmux.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace e2e;
+
+// Row 1 of the screen ends with sending/mode/status.
+std::string status_of(const std::string& screen) {
+    auto rows = lines_of(screen);
+    if (rows.empty() || rows[0].size() < 11) return "";
+    return rows[0].substr(rows[0].size() - 11);
+}
+
+struct serial_build {
+    const char* program;
+    const char* emulator;
+    std::vector<std::string> setup; // emulator log lines, in this order
+    const char* quiet;              // what the emulator logs once the program ended
+};
+
+class serial_build_e2e : public ::testing::TestWithParam<serial_build> {};
+
+TEST_P(serial_build_e2e, StartupLinkAndEndAgainstTheEmulator) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    const serial_build& b = GetParam();
+    const std::string bin = HFMBX_BINARY_DIR;
+    const std::string mbx = bin + "/" + b.program;
+    const std::string emu = bin + "/tools/" + b.emulator + "/" + b.emulator;
+    ASSERT_EQ(::access(mbx.c_str(), X_OK), 0) << mbx;
+    ASSERT_EQ(::access(emu.c_str(), X_OK), 0) << emu;
+
+    scratch_dir station;
+    tmux_server t(std::string(b.program) + "-" + std::to_string(::getpid()));
+    const std::string dir = station.path();
+    ASSERT_TRUE(t.window("emu", dir, emu + " --path-file dev --speed 20 > emu.log 2>&1"));
+    ASSERT_TRUE(wait_for([&] { return station.exists("dev"); }, 10));
+    std::string dev = station.read("dev");
+    dev.erase(dev.find_last_not_of("\n") + 1);
+    station.write("ORBE.CNF", "MYCALL=N0CALL\r\nMYSELCAL=NCLL\r\nAMTPORT=1\r\nAMTDEV=" + dev +
+                                  "\r\nALOG=NONE\r\n");
+    ASSERT_TRUE(t.window("mbx", dir,
+                         "env LANG=C.UTF-8 LSAN_OPTIONS=detect_leaks=0 " + mbx +
+                             "; echo $? > exit_status"));
+
+    auto emu_log = [&] { return station.read("emu.log"); };
+    ASSERT_TRUE(wait_for([&] { return emu_log().find(b.setup.back()) != std::string::npos; }, 30))
+        << emu_log();
+    std::string log = emu_log();
+    size_t at = 0;
+    for (const std::string& step : b.setup) {
+        size_t found = log.find(step, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << step << "\n" << log;
+        at = found;
+    }
+
+    std::string screen;
+    EXPECT_TRUE(wait_for([&] { return status_of(screen = t.capture("mbx")) == "RCV/FEC/SBY"; }, 20))
+        << screen;
+
+    // A call: the link comes up, the mailbox greets the caller and asks
+    // who-are-you, which the remote answers.
+    t.keys("emu", "/link W1XYZ WXYZ");
+    EXPECT_TRUE(
+        wait_for([&] { return status_of(screen = t.capture("mbx")).find("/ARQ/") == 3; }, 20))
+        << screen;
+    EXPECT_TRUE(wait_for(
+        [&] {
+            return emu_log().find("who-are-you: the remote station answers") != std::string::npos;
+        },
+        30))
+        << emu_log();
+    EXPECT_TRUE(wait_for(
+        [&] { return (screen = t.capture("mbx")).find("DE W1XYZ WXYZ") != std::string::npos; }, 20))
+        << screen;
+
+    t.keys("emu", "HELLO FROM W1XYZ");
+    EXPECT_TRUE(wait_for(
+        [&] { return (screen = t.capture("mbx")).find("HELLO FROM W1XYZ") != std::string::npos; },
+        20))
+        << screen;
+
+    t.keys("emu", "/end");
+    EXPECT_TRUE(wait_for([&] { return status_of(screen = t.capture("mbx")) == "RCV/FEC/SBY"; }, 20))
+        << screen;
+
+    // SIGTERM: the controller is left taking no calls, the program ends with 0.
+    int pid = t.child_pid("mbx");
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_TRUE(wait_for([&] { return station.read("exit_status") == "0\n"; }, 20))
+        << station.read("exit_status");
+    t.keys("emu", "/link W1XYZ WXYZ");
+    EXPECT_TRUE(wait_for([&] { return emu_log().find(b.quiet) != std::string::npos; }, 20))
+        << emu_log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    builds, serial_build_e2e,
+    ::testing::Values(serial_build{"hfmbx-esc",
+                                   "escemu",
+                                   {"SELCAL NCLL", "command INCLLL0N0T90A"},
+                                   "no answer, the controller is reading a command (ESC)"},
+                      serial_build{"hfmbx-word",
+                                   "wordemu",
+                                   {"command ECHO 0", "command SEL NCLL", "command TIM 90",
+                                    "command LIN 0", "command WRU 0", "command NEW 0",
+                                    "command LCA 1", "command LFA 0", "command THR 4",
+                                    "command STA"},
+                                   "the controller's SELCAL is XXXX"}),
+    [](const ::testing::TestParamInfo<serial_build>& i) { return std::string(i.param.emulator); });
+
+} // namespace
