@@ -25,6 +25,7 @@
 #pragma once
 #include "controller/charq.h"
 #include "controller/ctl.h"
+#include "controller/give_up.h"
 #include "controller/lowercase.h"
 
 #include <cstdint>
@@ -49,9 +50,10 @@ struct pk232_state {
     int16_t esc_flag = 0;
     int16_t lf_count = 0;
     int16_t port_opened = 0; // the port opened once: later failures are a device away
-    // The start-up was cut short (no CTS, the device away, nothing taken): it
-    // runs again, whole, once the controller takes bytes.
-    int16_t setup_pending = 0;
+    // Every wait for the controller is bounded. gate.owed: the start-up was
+    // cut short (no CTS, the device away, nothing taken); it runs again,
+    // whole, once the controller takes bytes.
+    give_up_gate gate;
 
     // Frame parser.
     int16_t frame_type = 0; // 0 awaiting the type byte; 1-4 as below; 5 unknown
@@ -119,5 +121,6 @@ void pk_queue_command(const char* text); // the same, awaiting an answer
 void pk_put_data(int16_t b);             // a block's data byte into host_q, DLE first when due
 void pk_frame_byte(int16_t b);           // the frame parser
 void pk_show(const char* text);          // a line in the channel window
-// While the start-up is pending: runs it once the controller takes bytes.
+// While the start-up is owed: runs it once the controller takes bytes
+// (CTS and a transmitter), discarding what it says meanwhile.
 void pk_setup_when_answering();

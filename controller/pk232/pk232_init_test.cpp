@@ -148,6 +148,13 @@ class pk232_no_answer : public pk232_fixture {
         return testing::internal::GetCapturedStderr();
     }
     static std::string setup() { return startup_bytes("", "RXN", "TXN"); }
+    // The controller answers the status poll of this second and of the next.
+    void answer_polls() {
+        status("OPAM0R");
+        run();
+        status("OPAM0R");
+        run();
+    }
 };
 
 const std::string no_answer_line = "\r\nThe PK-232 does not answer: it is set up once it does\r\n";
@@ -168,10 +175,14 @@ TEST_F(pk232_no_answer, StartWithoutCtsSkipsTheRestAndSetsUpOnceCtsComes) {
     EXPECT_LE(c.took_ms, 4'200) << "two 1 s pauses and one flush that gives up after 2 s";
     EXPECT_EQ(charq_peek(pk.host_q), 0);
 
-    // The loop runs meanwhile; nothing piles up for the controller, nothing is repeated.
+    // The loop runs meanwhile; nothing piles up for the controller, nothing is
+    // repeated, and what the controller says is read away (a descriptor left
+    // readable would keep waking the idle main loop).
     ctl_putc(0x18);
+    port.feed("cmd:");
     const int64_t t0 = clk.mono_ms();
     EXPECT_EQ(passes(30), "");
+    EXPECT_TRUE(port.in.empty());
     EXPECT_EQ(clk.mono_ms() - t0, 30'000) << "no poll waits";
     EXPECT_EQ(port.written(), "*");
     EXPECT_EQ(charq_peek(pk.host_q), 0);
@@ -181,11 +192,10 @@ TEST_F(pk232_no_answer, StartWithoutCtsSkipsTheRestAndSetsUpOnceCtsComes) {
     EXPECT_EQ(passes(1), answers_line);
     EXPECT_EQ(port.written().substr(0, setup().size()), setup())
         << "the whole start-up, autobaud byte first";
-    port.out.clear();
-    passes(2);
-    std::vector<std::string> b = blocks();
-    EXPECT_TRUE(has(b, "OOP")) << "the status poll runs";
-    EXPECT_TRUE(has(b, "OTC")) << "commands queued meanwhile go";
+    port.out.erase(port.out.begin(), port.out.begin() + setup().size());
+    EXPECT_EQ(blocks(), std::vector<std::string>{"OOP"}) << "the status poll runs";
+    answer_polls();
+    EXPECT_TRUE(has(blocks(), "OTC")) << "commands queued meanwhile go once answered";
 }
 
 TEST_F(pk232_no_answer, ChannelResetWithoutCtsIsAsShortAndSaysItAgain) {
@@ -244,9 +254,12 @@ TEST_F(pk232_no_answer, ChannelResetWhileTheDeviceIsAwaySetsItUpWhenBack) {
     EXPECT_TRUE(port.out.empty());
 
     back();
-    EXPECT_EQ(passes(3), answers_line);
+    EXPECT_EQ(passes(1), answers_line);
     EXPECT_EQ(port.written().substr(0, setup().size()), setup());
-    EXPECT_TRUE(has(blocks(), "OTC")) << "polling goes on";
+    port.out.erase(port.out.begin(), port.out.begin() + setup().size());
+    EXPECT_EQ(blocks(), std::vector<std::string>{"OOP"}) << "polling goes on";
+    answer_polls();
+    EXPECT_TRUE(has(blocks(), "OTC"));
 }
 
 TEST_F(pk232_no_answer, ShutdownWhileTheControllerDoesNotAnswerEndsAtOnce) {

@@ -2,6 +2,7 @@
 // start-up into host mode, shutdown, suspend and resume.
 #include "controller/pk232/pk232.h"
 
+#include "controller/sio_flush.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "platform/clock.h"
@@ -17,9 +18,7 @@
 pk232_state pk;
 
 namespace {
-constexpr int flush_step_ms = 10;
 constexpr int flush_settle_ms = 100;
-constexpr int flush_give_up_ms = 2000; // no CTS or no device: give up
 
 void press_any_key() {
     term_render();
@@ -60,20 +59,21 @@ void pk_pump() {
     }
 }
 
-// Gives up after 2 s in which no byte left, or at the first look that moved
-// nothing while the controller is known not to answer, and empties host_q.
+// A byte each 10 ms until host_q has gone, then 100 ms more. Gives up by the
+// rule of controller/give_up.h (2 s in which no byte left; at once while the
+// start-up is owed) and empties host_q.
 bool pk_flush() {
-    int stalled = 0;
-    while (charq_peek(pk.host_q)) {
-        int16_t before = charq_waiting(pk.host_q);
+    const bool ok = gate_wait(pk.gate, [] {
+        if (!charq_peek(pk.host_q)) return wait_step::done;
+        const int16_t before = charq_waiting(pk.host_q);
         pk_pump();
-        bool moved = charq_waiting(pk.host_q) != before;
-        if (!moved && (pk.setup_pending || stalled >= flush_give_up_ms)) {
-            charq_clear(pk.host_q);
-            return false;
-        }
-        clock_sleep_ms(flush_step_ms);
-        stalled = moved ? 0 : stalled + flush_step_ms;
+        if (charq_waiting(pk.host_q) == before) return wait_step::stalled;
+        clock_sleep_ms(GIVE_UP_STEP_MS);
+        return wait_step::moved;
+    });
+    if (!ok) {
+        charq_clear(pk.host_q);
+        return false;
     }
     clock_sleep_ms(flush_settle_ms);
     return true;
@@ -150,15 +150,14 @@ bool setup_controller() {
 // The set-up, then a clean start for the block reader. A set-up cut short
 // says so once and is run again by ctl_poll when the controller takes bytes.
 void setup_and_start() {
-    const bool was_pending = pk.setup_pending;
-    const bool done = setup_controller();
-    pk.setup_pending = done ? 0 : 1;
-    if (!done && !was_pending)
+    const bool was_owed = pk.gate.owed;
+    if (setup_controller())
+        pk.gate.owed = 0;
+    else if (!was_owed)
         pk_show("\r\nThe PK-232 does not answer: it is set up once it does\r\n");
 
     // The answers to the set-up are never parsed.
-    serial_port& port = serial_get();
-    for (int guard = 0; guard < 100000 && (port.status() & SIO_RX_READY); ++guard) port.read();
+    sio_drain();
     charq_clear(pk.raw_q);
     // Nothing read before counts: no block half read, no answer awaited.
     pk.in_frame = pk.dle = 0;
@@ -191,7 +190,7 @@ void pk_init() {
         // port reopens it when it is back, polling goes on meanwhile, and
         // the set-up runs then.
         if (pk.port_opened) {
-            pk.setup_pending = 1;
+            pk.gate.owed = 1;
             return;
         }
         pk_show("SIODRV Not Found\r\nPress any key to continue...\r\n");
@@ -206,11 +205,12 @@ void pk_init() {
                 "continue...\r\n");
         press_any_key();
     }
-    pk.setup_pending = 0; // a fresh start says again when it is cut short
+    pk.gate.owed = 0; // a fresh start waits the full time and says again when cut short
     setup_and_start();
 }
 
 void pk_setup_when_answering() {
+    sio_drain(); // nothing the controller says before its set-up counts
     const uint16_t st = serial_get().status();
     if (!(st & SIO_CTS) || !(st & SIO_TX_READY)) return;
     pk_show("\r\nThe PK-232 answers: setting it up\r\n");

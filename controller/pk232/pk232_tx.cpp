@@ -3,11 +3,9 @@
 // text held back while receiving and data blocks of at most five characters.
 #include "controller/pk232/pk232.h"
 
+#include "controller/sio_flush.h"
 #include "core/settings.h"
 #include "core/state.h"
-#include "platform/serial.h"
-
-#include <string>
 
 namespace {
 
@@ -132,10 +130,10 @@ void pk_abort(int16_t flag) {
 
 void pk_poll() {
     if (settings.amtport < 0 || !pk.tx_q) return;
-    if (std::string e = serial_get().take_event(); !e.empty()) pk_show(e.c_str());
+    sio_show_events();
     // Nothing is queued for a controller that is not set up: what waits
     // goes once it is.
-    if (pk.setup_pending) {
+    if (pk.gate.owed) {
         pk_setup_when_answering();
         return;
     }
