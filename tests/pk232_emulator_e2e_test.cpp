@@ -71,6 +71,12 @@ TEST(pk232_e2e, StartupExchangeAndStatusLineFollowTheEmulator) {
     EXPECT_TRUE(
         wait_for([&] { return status_of(screen = t.capture("mbx")).find("/ARQ/") == 3; }, 20))
         << screen;
+    // The link settles for 4 seconds, then the mailbox takes the turn and
+    // greets; the remote's text waits for its turn.
+    EXPECT_TRUE(wait_for(
+        [&] { return (screen = t.capture("mbx")).find("orbe 2.09 standby") != std::string::npos; },
+        20))
+        << screen;
     t.keys("emu", "HELLO FROM W1XYZ");
     EXPECT_TRUE(wait_for(
         [&] { return (screen = t.capture("mbx")).find("HELLO FROM W1XYZ") != std::string::npos; },
