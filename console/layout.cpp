@@ -97,8 +97,11 @@ void status_update() {
                  redraw.printer_ok ? word_of(printer_words, settings.prtlog) : "NC");
     if (redraw.next_dirty) {
         char text[40];
-        std::snprintf(text, sizeof text, "Next Message: %06ld",
-                      static_cast<long>(redraw.next_number));
+        if (redraw.next_number > 0)
+            std::snprintf(text, sizeof text, "Next Message: %06ld",
+                          static_cast<long>(redraw.next_number));
+        else // the number range is used up (blanks over the longest number)
+            std::snprintf(text, sizeof text, "Next Message: %-10s", "none");
         wputs_at(con.frame_wdo, 30, 21, text);
     }
     wcolor(WC_WINDOW, 0);

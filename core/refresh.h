@@ -11,7 +11,7 @@ struct refresh_state {
     int16_t next_dirty = 0;    // "Next Message" field of row 21
     int16_t traffic_blink = 0; // the link fields blink while set
     int16_t printer_ok = 0;    // the printer is open (set by printer_open)
-    int32_t next_number = 0;   // the number the "Next Message" field shows
+    int32_t next_number = 0;   // the number the "Next Message" field shows; 0: "none"
 };
 extern refresh_state redraw;
 

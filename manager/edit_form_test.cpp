@@ -139,6 +139,12 @@ TEST_F(edit_form, next_number_in_the_status_area) {
     set_next_number(1000000);
     status_update();
     EXPECT_EQ(scr.row_text(21).substr(29, 21), "Next Message: 1000000");
+    show_next_number(INT32_MAX - 1);
+    status_update();
+    EXPECT_EQ(scr.row_text(21).substr(29, 24), "Next Message: 2147483647");
+    show_next_number(INT32_MAX); // the range is used up: no next number
+    status_update();
+    EXPECT_EQ(scr.row_text(21).substr(29, 24), "Next Message: none      ");
     EXPECT_EQ(wcurrent(), con.kbd_wdo);
 }
 

@@ -1,5 +1,8 @@
-// DOS names, DOS text mode through a stream cookie, file commit.
+// DOS names, DOS text mode through a stream cookie, file commit. Every stream
+// is a cookie stream whose writes, syncs and renames go through host_files.
 #include "platform/dosfile.h"
+
+#include "platform/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,22 +25,31 @@ std::string dos_path(const char* dos_name) {
 
 namespace {
 
-// Text streams are cookie streams without a descriptor of their own; the
-// commit finds their descriptor here.
-std::unordered_map<FILE*, int>& text_fds() {
+// Streams are cookie streams without a descriptor of their own; the commit
+// finds their descriptor here.
+std::unordered_map<FILE*, int>& stream_fds() {
     static std::unordered_map<FILE*, int> m;
     return m;
 }
 
-struct text_cookie {
+struct stream_cookie {
     int fd;
+    bool text; // DOS text mode; binary streams pass bytes as they are
     FILE* fp = nullptr;
     bool pending_cr = false; // a CR read at the end of a chunk
     bool at_eof = false;     // 0x1A seen
 };
 
+ssize_t binary_read(int fd, char* buf, size_t size) {
+    for (;;) {
+        ssize_t n = ::read(fd, buf, size);
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
 ssize_t text_read(void* c, char* buf, size_t size) {
-    auto* t = static_cast<text_cookie*>(c);
+    auto* t = static_cast<stream_cookie*>(c);
+    if (!t->text) return binary_read(t->fd, buf, size);
     size_t out = 0;
     char in[4096];
     while (out == 0 && !t->at_eof) {
@@ -84,7 +96,7 @@ ssize_t text_read(void* c, char* buf, size_t size) {
 
 bool write_all(int fd, const char* p, size_t n) {
     while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
+        ssize_t w = files_get().write(fd, p, n);
         if (w < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -96,7 +108,8 @@ bool write_all(int fd, const char* p, size_t n) {
 }
 
 ssize_t text_write(void* c, const char* buf, size_t size) {
-    auto* t = static_cast<text_cookie*>(c);
+    auto* t = static_cast<stream_cookie*>(c);
+    if (!t->text) return write_all(t->fd, buf, size) ? static_cast<ssize_t>(size) : -1;
     char out[8192];
     size_t o = 0;
     for (size_t i = 0; i < size; ++i) {
@@ -112,7 +125,7 @@ ssize_t text_write(void* c, const char* buf, size_t size) {
 }
 
 int text_seek(void* c, off64_t* pos, int whence) {
-    auto* t = static_cast<text_cookie*>(c);
+    auto* t = static_cast<stream_cookie*>(c);
     off_t r = ::lseek(t->fd, static_cast<off_t>(*pos), whence);
     if (r < 0) return -1;
     t->pending_cr = false;
@@ -122,8 +135,8 @@ int text_seek(void* c, off64_t* pos, int whence) {
 }
 
 int text_close(void* c) {
-    auto* t = static_cast<text_cookie*>(c);
-    text_fds().erase(t->fp);
+    auto* t = static_cast<stream_cookie*>(c);
+    stream_fds().erase(t->fp);
     int r = ::close(t->fd);
     delete t;
     return r;
@@ -161,12 +174,8 @@ FILE* open_with(const char* dos_name, const char* mode, int extra_flags, bool cr
     std::string fmode = mode;
     std::erase(fmode, 'b');
     std::erase(fmode, 't');
-    if (std::strchr(mode, 'b')) {
-        FILE* fp = ::fdopen(fd, fmode.c_str());
-        if (!fp) ::close(fd);
-        return fp;
-    }
-    auto* t = new text_cookie{fd};
+    const bool text = !std::strchr(mode, 'b');
+    auto* t = new stream_cookie{fd, text};
     cookie_io_functions_t io{text_read, text_write, text_seek, text_close};
     FILE* fp = ::fopencookie(t, fmode.c_str(), io);
     if (!fp) {
@@ -175,10 +184,10 @@ FILE* open_with(const char* dos_name, const char* mode, int extra_flags, bool cr
         return nullptr;
     }
     t->fp = fp;
-    text_fds()[fp] = fd;
+    stream_fds()[fp] = fd;
     // A buffer of translated text would make ftell and fseek disagree with
     // the bytes on disk; unbuffered, every position is a disk position.
-    if (mode[0] == 'r' || std::strchr(mode, '+')) ::setvbuf(fp, nullptr, _IONBF, 0);
+    if (text && (mode[0] == 'r' || std::strchr(mode, '+'))) ::setvbuf(fp, nullptr, _IONBF, 0);
     if (mode[0] == 'a') ::fseek(fp, 0, SEEK_END);
     return fp;
 }
@@ -236,10 +245,10 @@ bool file_commit(FILE* fp) {
     bool ok = ::fflush(fp) == 0 && !::ferror(fp);
     int fd = ::fileno(fp);
     if (fd < 0) {
-        auto it = text_fds().find(fp);
-        if (it != text_fds().end()) fd = it->second;
+        auto it = stream_fds().find(fp);
+        if (it != stream_fds().end()) fd = it->second;
     }
-    if (fd >= 0 && ::fsync(fd) != 0 && errno != EINVAL) ok = false;
+    if (fd >= 0 && files_get().sync(fd) != 0 && errno != EINVAL) ok = false;
     return ok;
 }
 
@@ -259,13 +268,13 @@ bool dos_remove(const char* dos_name) {
 
 bool dos_rename(const char* from, const char* to) {
     std::string t = dos_path(to);
-    if (::rename(dos_path(from).c_str(), t.c_str()) != 0) return false;
+    if (files_get().rename(dos_path(from).c_str(), t.c_str()) != 0) return false;
     std::string dir = ".";
     if (auto slash = t.rfind('/'); slash != std::string::npos) dir = t.substr(0, slash);
     int dfd = ::open(dir.empty() ? "/" : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
+    if (dfd < 0) return false;
+    // False: the new entry may not survive a power cut.
+    bool ok = files_get().sync(dfd) == 0 || errno == EINVAL;
+    ::close(dfd);
+    return ok;
 }

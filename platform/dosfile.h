@@ -1,6 +1,7 @@
 // Files as the station sees them: DOS names mapped onto the working directory,
 // DOS text mode (LF written as CR LF, CR LF read as LF, 0x1A ends a text file),
-// and the commit that puts a file's data on disk.
+// and the commit that puts a file's data on disk. Writes, syncs and renames
+// go through host_files (files.h), where a test can make them fail.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -10,8 +11,8 @@ std::string dos_path(const char* dos_name);
 
 // fopen with a DOS mode string. Without "b" the stream is in DOS text mode.
 // Positions (ftell, fseek) are bytes on disk (text streams that can be read
-// are unbuffered for that; a write-only text stream needs fflush before ftell). Every stream is
-// close-on-exec. "CON" is refused.
+// are unbuffered for that; a write-only text stream needs fflush before ftell).
+// Every stream is close-on-exec. "CON" is refused.
 FILE* dos_fopen(const char* dos_name, const char* mode);
 
 // As dos_fopen, opened without blocking (a printer device that is offline
@@ -38,5 +39,6 @@ bool dos_mkdir(const char* dos_name);
 
 bool dos_exists(const char* dos_name);
 bool dos_remove(const char* dos_name);
-// Replaces `to` by `from` (rename; the directory entry is synced).
+// Replaces `to` by `from` (rename; the directory entry is synced). False when
+// the rename or the sync of the entry failed.
 bool dos_rename(const char* from, const char* to);

@@ -37,21 +37,22 @@ bool write_header_number(int32_t n) {
 
 // A header shorter than a record (a crash while the file was created, or a
 // damaged disk) is written anew with what is left of its number.
-void repair_header() {
+bool repair_header() {
     int64_t len = dir_length();
-    if (len >= MSCB_SIZE) return;
+    if (len >= MSCB_SIZE) return true;
     uint8_t rec[MSCB_SIZE] = {};
     int32_t number = 0;
     if (len >= MO_NUMBER + 4 && dir_read_one(0, rec, MO_NUMBER + 4))
         number = mscb_raw_i32(rec, MO_NUMBER);
     if (number < 0) number = 0;
-    write_new_header(number);
+    return write_new_header(number);
 }
 
 // One pass over the records: is the order of numbers intact, which number is
 // the highest of the records that sit where they say they sit, and is the
-// header behind it (a crash before the header reached the disk)?
-void check_records() {
+// header behind it (a crash before the header reached the disk)? False when
+// the raised header could not be written.
+bool check_records() {
     int32_t whole = dir_whole_records();
     int32_t prev = INT32_MIN, highest = 0;
     bool sorted = true;
@@ -67,9 +68,9 @@ void check_records() {
     }
     store.sorted = sorted;
     store.last_record_number = prev == INT32_MIN ? 0 : prev;
-    // A header at the top of the range has no next number: damaged too.
-    int32_t last = last_message_number();
-    if (highest > last || last == INT32_MAX) write_header_number(highest);
+    // A header at the top of the range is the last number issued: kept, so
+    // that no number is issued twice (filing is refused from then on).
+    return highest <= last_message_number() || write_header_number(highest);
 }
 
 // A number whose text file exists belongs to a message already.
@@ -86,19 +87,23 @@ bool number_in_use(int32_t n) {
 int32_t open_mcf() {
     close_mcf();
     FILE* fp = dos_fopen(dir_name, "r+b");
+    bool ok;
     if (fp) {
         store.mcf = fp;
-        repair_header();
+        ok = repair_header();
     } else {
         // Create only what is not there: a directory that exists but cannot
         // be opened is never truncated.
         if (!dos_exists(dir_name)) fp = dos_fopen(dir_name, "w+b");
         if (!fp) fatal_error("Cannot open MSDIR.VRD in open_mcf()");
         store.mcf = fp;
-        write_new_header(0);
+        ok = write_new_header(0);
     }
-    check_records();
     at_program_end(close_mcf);
+    if (!(ok && check_records())) {
+        err_log("In open_mcf () header write failure");
+        return 0;
+    }
     int32_t last = last_message_number();
     show_next_number(last);
     return last;
@@ -129,8 +134,17 @@ int32_t get_message_number() {
         mscb_encode(h, rec);
     }
     int32_t last = mscb_raw_i32(rec, MO_NUMBER);
-    int32_t n = last >= 0 && last < INT32_MAX ? last + 1 : 1;
-    for (int tries = 0; tries < 100000 && number_in_use(n); ++tries) ++n;
+    if (last < 0) last = 0; // a damaged header open_mcf did not raise
+    // Numbers that still have a message file are passed over; none is used
+    // twice, and none follows the top of the range.
+    int32_t n = last;
+    do {
+        if (n == INT32_MAX) {
+            show_next_number(INT32_MAX); // "none"
+            return 0;
+        }
+        ++n;
+    } while (number_in_use(n));
     le_put32(rec + MO_NUMBER, static_cast<uint32_t>(n));
     if (!dir_write(0, rec)) {
         err_log("In get_message_number () fseek failure [2]");
@@ -150,7 +164,10 @@ void set_next_number(int32_t n) {
     if (last_message_number() >= n) return;
     int32_t m = n - 1;
     if (m < 0 || m > max_number) return;
-    write_header_number(m);
+    if (!write_header_number(m)) {
+        err_log("In set_next_number () write failure");
+        return;
+    }
     show_next_number(m);
 }
 

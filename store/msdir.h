@@ -16,7 +16,8 @@
 
 // Opens the directory, creating it with its header when it does not exist
 // (fatal error when that fails). Repairs a truncated header, raises a header
-// behind its records, shows the next number. Returns the last number issued.
+// behind its records (a header write that fails goes to err_log), shows the
+// next number. Returns the last number issued.
 // Called again after the nightly scrub has replaced the file.
 int32_t open_mcf();
 // Commits and closes the directory (before it is replaced).
@@ -25,11 +26,14 @@ void close_mcf();
 void commit_mcf();
 
 // Issues the next message number (committed in the header before it returns).
+// 0 when the range is used up (the last number issued is INT32_MAX, or every
+// number above the header has a message file): nothing is written, the
+// status area shows "none", and the caller refuses the message.
 int32_t get_message_number();
 // The last number issued, from the header.
 int32_t last_message_number();
 // Makes n the next number issued, when it is above the last one and at most
-// 1000000 (message manager).
+// 1000000 (message manager). A header write that fails goes to err_log.
 void set_next_number(int32_t n);
 
 // A record for a new message: MS_CANCELLED added to `flags`, `filed` = now,

@@ -133,7 +133,7 @@ TEST_F(msdir, a_damaged_header_number_gives_way_to_the_records) {
     struct row {
         int32_t header; // as the damaged file holds it
         int32_t next;   // first number issued afterwards
-    } rows[] = {{-5, 4}, {INT32_MAX, 4}, {INT32_MIN, 4}, {50, 51}};
+    } rows[] = {{-5, 4}, {INT32_MIN, 4}, {50, 51}};
     for (const auto& r : rows) {
         store_reset();
         std::filesystem::remove(dir_file);
@@ -146,6 +146,46 @@ TEST_F(msdir, a_damaged_header_number_gives_way_to_the_records) {
         write_file(dir_file, b);
         EXPECT_EQ(open_mcf(), r.next - 1) << r.header;
         EXPECT_EQ(get_message_number(), r.next) << r.header;
+    }
+}
+
+// The top of the number range: the last number is issued once, then filing
+// is refused; no number wraps to 1, overflows, or reuses a message's file.
+TEST_F(msdir, numbers_end_at_the_top_of_the_range_and_never_wrap) {
+    struct row {
+        int32_t header;        // as the file holds it
+        const char* used;      // a message file that exists already, or null
+        int32_t first, second; // what two get_message_number calls return
+        int32_t header_after;  // on disk afterwards
+    } rows[] = {
+        {INT32_MAX - 2, nullptr, INT32_MAX - 1, INT32_MAX, INT32_MAX},
+        {INT32_MAX - 2, "MESSAGES/2147483646", INT32_MAX, 0, INT32_MAX},
+        {INT32_MAX - 1, "MESSAGES/2147483647", 0, 0, INT32_MAX - 1},
+        {INT32_MAX, nullptr, 0, 0, INT32_MAX},
+    };
+    for (const auto& r : rows) {
+        store_reset();
+        std::filesystem::remove_all("MESSAGES");
+        std::filesystem::create_directory("MESSAGES");
+        open_mcf();
+        add(MS_AMTOR | MS_PRIVATE | MS_PENDING); // message 1
+        store_reset();
+        std::string b = read_file(dir_file);
+        for (int i = 0; i < 4; ++i)
+            b[2 + i] = static_cast<char>(static_cast<uint32_t>(r.header) >> (8 * i));
+        write_file(dir_file, b);
+        if (r.used) write_file(r.used, "kept\r\n");
+        // The header at the top is the last number issued, not damage.
+        EXPECT_EQ(open_mcf(), r.header) << r.header;
+        EXPECT_EQ(get_message_number(), r.first) << r.header;
+        EXPECT_EQ(get_message_number(), r.second) << r.header;
+        EXPECT_EQ(header_number_on_disk(), r.header_after) << r.header;
+        EXPECT_EQ(store.shown_next, 0) << r.header; // "Next Message: none"
+        if (r.used) {
+            EXPECT_EQ(read_file(r.used), "kept\r\n");
+        }
+        EXPECT_EQ(read_file(dir_file).size(), 256u); // no record written
+        EXPECT_FALSE(std::filesystem::exists("ERRLOG")) << errlog();
     }
 }
 
