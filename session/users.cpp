@@ -162,6 +162,9 @@ void user_close() {
 }
 
 int16_t find_user(char* call, char* out) {
+    // Until a record is found there is none that user_write may write: the
+    // buffer may hold another call by now.
+    users.user_pos = -1;
     if (!call || std::strlen(call) < 3) return 0;
     size_t cut = settings.mars ? 7 : 6;
     if (std::strlen(call) > cut) call[cut] = 0;
@@ -221,7 +224,10 @@ void user_register(char* call, char* out) {
 
 void user_write() {
     if (users.user_pos < 0) return;
-    write_at(users.user_pos, users.user_rec);
+    if (!write_at(users.user_pos, users.user_rec)) {
+        err_log("In user_write () write failure");
+        return;
+    }
     users.found_flags = flags_seen(users.user_rec);
 }
 

@@ -54,6 +54,8 @@ void user_register(char* call, char* out);
 // Appends the buffer as a new user. 1 added, 0 not (known, or a call that
 // is too short or does not start with a letter or digit, or a write error).
 int16_t user_add(char* out);
+// Writes the buffer back over the record last found (and committed); nothing
+// when the last lookup found nothing. A failed write goes to err_log.
 void user_write();
 void user_clear();
 int16_t user_set_expert(const char* call, int16_t on);

@@ -4,6 +4,8 @@
 
 #include "core/settings.h"
 #include "core/state.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "store/msdir.h"
 #include "store/store_state.h"
 #include "tests/support/scratch_dir.h"
@@ -211,6 +213,26 @@ TEST_F(Users, ChangesAreWrittenInPlace) {
     EXPECT_EQ(users.user_rec.last_login, 777);
 }
 
+// A lookup that finds nothing leaves no record to write: user_write then
+// never puts the call looked up over the user found before.
+TEST_F(Users, WriteAfterAFailedLookupLeavesTheUserFoundBefore) {
+    write_file({raw_record({0, "K1ABC", 10}), raw_record({0, "W1AW", 20})});
+    const std::string before = file_bytes();
+    user_open();
+    const char* misses[] = {"N0NE", "AB"}; // not registered; too short to look up
+    for (const char* miss : misses) {
+        char found[] = "K1ABC", other[8];
+        ASSERT_EQ(find_user(found, nullptr), 1);
+        std::strcpy(other, miss);
+        ASSERT_EQ(find_user(other, nullptr), 0);
+        users.user_rec.flags = UF_EXPERT;
+        user_write();
+        EXPECT_EQ(file_bytes(), before) << miss;
+    }
+    user_close();
+    EXPECT_EQ(file_calls(), (std::vector<std::string>{"K1ABC", "W1AW"}));
+}
+
 TEST_F(Users, PrivilegedCallComesFromTheSetting) {
     write_file({raw_record({UF_EXPERT, "K1ABC", 1}), raw_record({0, "W1AW", 1})});
     const std::string before = file_bytes();
@@ -286,6 +308,73 @@ TEST_F(Users, FailedRewriteLeavesTheRegisterWhole) {
     EXPECT_EQ(user_count(), 2);
     user_close();
     EXPECT_EQ(file_calls(), (std::vector<std::string>{"K1ABC", "W1AW"}));
+}
+
+// A change that cannot be written in place (or not synced) is not taken as
+// written: it goes to the error log, which restarts the program.
+TEST_F(Users, AFailedRecordWriteGoesToTheErrorLog) {
+    fake_process proc;
+    process_install(&proc);
+    const struct { int write, sync; } faults[] = {{1, 0}, {0, 1}};
+    for (const auto& f : faults) {
+        write_file({raw_record({0, "K1ABC", 10})});
+        fs::remove("ERRLOG");
+        user_open();
+        fake_files disk;
+        disk.fail_write = f.write;
+        disk.fail_sync = f.sync;
+        files_install(&disk);
+        EXPECT_THROW(user_stamp("K1ABC"), process_exit);
+        files_install(nullptr);
+        EXPECT_EQ(disk.failed, 1);
+        EXPECT_NE(file_bytes("ERRLOG").find("In user_write () write failure"), std::string::npos);
+        users_reset();
+    }
+    process_install(nullptr);
+}
+
+// The rewrite on a disk that fails at any of its writes, its syncs or the
+// rename: USERS.VRD is either the register as it was or the whole new one,
+// never a part, and the scratch file never stays behind.
+TEST_F(Users, RewriteOnAFailingDiskLeavesTheRegisterWhole) {
+    std::vector<std::string> records{raw_record({0, "", 0})}; // a free record: rewritten
+    for (int i = 0; i < 900; ++i) {                           // 19800 bytes: several writes
+        char call[8];
+        std::snprintf(call, sizeof call, "K%04dZ", 899 - i);
+        records.push_back(raw_record({0, call, 1}));
+    }
+    const struct {
+        const char* name;
+        int fake_files::*at; // the kind of call that fails
+    } kinds[] = {{"write", &fake_files::fail_write},
+                 {"sync", &fake_files::fail_sync},
+                 {"rename", &fake_files::fail_rename}};
+    for (const auto& k : kinds)
+        for (int n = 1;; ++n) {
+            write_file(records);
+            const std::string before = file_bytes();
+            user_open();
+            fake_files disk;
+            disk.*k.at = n;
+            files_install(&disk);
+            user_close();
+            files_install(nullptr);
+            auto calls = file_calls();
+            ASSERT_FALSE(fs::exists("USRSCR.S$")) << k.name << " " << n;
+            if (!disk.failed) { // past the last call of this kind: the rewrite went through
+                EXPECT_EQ(calls.size(), 900u);
+                EXPECT_EQ(calls.front(), "K0000Z");
+                EXPECT_GT(n, 1) << k.name;
+                break;
+            }
+            // A sync that fails after the rename (the folder's entry) comes
+            // too late to keep the old file: the new one is whole.
+            if (file_bytes() != before) {
+                EXPECT_EQ(calls.size(), 900u) << k.name << " " << n;
+                EXPECT_EQ(calls.front(), "K0000Z") << k.name << " " << n;
+            }
+            ASSERT_LT(n, 50) << k.name;
+        }
 }
 
 // A register file in memory whose first write fails (a disk that was full
