@@ -279,7 +279,7 @@ void emu::send_char(char c) {
     echo_wait += c;
     if (echo_wait.size() >= 3) flush_echo();
     show_sent(c);
-    if (md == mode::arq && c == 0x05) {
+    if (md == mode::arq && c == 0x05 && answers_wru) {
         flush_echo();
         rx.insert(
             0, "\r\n" +
@@ -403,7 +403,13 @@ void emu::command(const std::string& raw) {
     } else if (word == "FRAMES") {
         log_frames = upper(rest) != "OFF";
     } else if (word == "AAB") {
-        remote_aab = rest;
+        // "off": a silent caller, which never answers the who-are-you.
+        answers_wru = upper(rest) != "OFF";
+        if (answers_wru && upper(rest) != "ON") remote_aab = rest;
+        note(answers_wru
+                 ? "the remote answers who-are-you with " +
+                       (remote_aab.empty() ? "DE " + remote_call + " " + remote_selcal : remote_aab)
+                 : "the remote does not answer who-are-you");
     } else if (word == "STATUS") {
         note(state_text());
     } else if (word == "HELP" || word == "?") {
@@ -413,7 +419,7 @@ void emu::command(const std::string& raw) {
                       "/brk                   the remote forces a change-over (takes the turn)\n"
                       "/end                   the remote ends the link\n"
                       "/fec TEXT              an FEC transmission is heard\n"
-                      "/aab TEXT              the remote's answerback\n"
+                      "/aab TEXT|on|off       the remote's answerback; off: no answer\n"
                       "/silent on|off         the controller stops answering\n"
                       "/speed MS              air time of one character (150; 0 instant)\n"
                       "/frames on|off         log every host block\n"

@@ -22,9 +22,10 @@ struct emu {
     // Configuration.
     std::string remote_call = "W1XYZ";
     std::string remote_selcal = "WXYZ";
-    std::string remote_aab; // empty: "DE <call> <selcal>"
-    int char_ms = 150;      // air time of one character (3 per 450 ms block)
-    bool silent = false;    // answers nothing while set
+    std::string remote_aab;  // empty: "DE <call> <selcal>"
+    bool answers_wru = true; // the remote answers the who-are-you with its answerback
+    int char_ms = 150;       // air time of one character (3 per 450 ms block)
+    bool silent = false;     // answers nothing while set
     bool log_frames = false;
 
     enum class mode { standby, phasing, arq, listen, fec, packet };

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
         else if (a == "--selcal")
             e.remote_selcal = value();
         else if (a == "--aab")
-            e.remote_aab = value();
+            e.command("/aab " + value());
         else if (a == "--speed")
             e.char_ms = std::atoi(value().c_str());
         else if (a == "--frames")
