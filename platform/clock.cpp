@@ -1,4 +1,4 @@
-// The real clock.
+// The real clock, and the idle wait of the main loop.
 #include "platform/clock.h"
 
 #include "platform/process.h"
@@ -33,9 +33,20 @@ void wait_watch_fd(int fd) {
 }
 
 namespace {
+timespec realtime() {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts;
+}
+
 class real_clock : public host_clock {
   public:
-    int64_t wall() override { return static_cast<int64_t>(::time(nullptr)); }
+    // Seconds and the wait for the next one come from the same clock, so a
+    // wait to the next second never wakes just before wall() turns.
+    int64_t wall() override { return static_cast<int64_t>(realtime().tv_sec); }
+    int ms_to_next_second() override {
+        return 1000 - static_cast<int>(realtime().tv_nsec / 1'000'000);
+    }
     int64_t mono_ms() override {
         timespec ts;
         clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -63,6 +74,10 @@ host_clock* current = &the_real_clock;
 
 host_clock& clock_get() {
     return *current;
+}
+
+void idle_wait_until_due() {
+    clock_get().idle_wait(clock_get().ms_to_next_second());
 }
 void clock_install(host_clock* c) {
     current = c ? c : &the_real_clock;

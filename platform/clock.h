@@ -9,10 +9,19 @@ class host_clock {
     virtual int64_t wall() = 0;        // seconds since 1970, GMT
     virtual int64_t mono_ms() = 0;     // monotonic milliseconds
     virtual void sleep_ms(int ms) = 0; // a wait that nothing needs to interrupt
-    // The main loop's idle wait: at most `ms`, ended at once by input on a
-    // watched descriptor (keyboard, controller) or an end signal.
+    // Milliseconds until wall() next turns to a new second: 1 to 1000.
+    virtual int ms_to_next_second() = 0;
+    // An idle wait: at most `ms` (less where a device asked, see
+    // wait_poll_within), ended at once by input on a watched descriptor
+    // (keyboard, controller) or an end signal.
     virtual void idle_wait(int ms) = 0;
 };
+
+// The main loop's wait after a pass that moved nothing: until the next whole
+// second of the clock, when the timers and the controller's status poll are
+// due, or sooner where a device asked; a key, a byte from the controller or
+// an end signal ends it at once.
+void idle_wait_until_due();
 
 // Descriptors whose input ends an idle wait.
 void wait_watch_fd(int fd);
@@ -30,6 +39,7 @@ class fake_clock : public host_clock {
     int64_t wall() override { return start_wall + mono / 1000; }
     int64_t mono_ms() override { return mono; }
     void sleep_ms(int ms) override { mono += ms; }
+    int ms_to_next_second() override { return static_cast<int>(1000 - mono % 1000); }
     void idle_wait(int ms) override { mono += wait_capped(ms); }
     void advance_ms(int64_t ms) { mono += ms; }
     void set_wall(int64_t s) { start_wall = s - mono / 1000; }

@@ -1,6 +1,7 @@
 // Start-up and the main loop: one thread, one polled loop. A pass that moved
-// nothing waits briefly on the keyboard and the controller so that an idle
-// station does not burn a core.
+// nothing waits on the keyboard, the controller and the signal pipe until
+// the next moment something is due, so that an idle station does not burn a
+// core.
 #include "program/main_loop.h"
 
 #include "channel/channel.h"
@@ -35,22 +36,6 @@
 #include "store/msdir.h"
 
 #include <cstdio>
-
-namespace {
-// A pass that moved nothing waits on the keyboard and the controller: 10 ms
-// while the station is busy, 100 ms once it has been idle for half a second.
-// Every timer counts whole seconds and input ends the wait at once, so only
-// the number of wake-ups of an idle station changes (about 90 a second cost
-// more than 1% of a core on a virtual machine; 10 a second cost little).
-constexpr int busy_wait_ms = 10;
-constexpr int idle_wait_ms = 100;
-constexpr int idle_passes_before_long_wait = 50;
-} // namespace
-
-int idle_wait_ms_after(int idle_passes) {
-    if (idle_passes <= 0) return 0;
-    return idle_passes > idle_passes_before_long_wait ? idle_wait_ms : busy_wait_ms;
-}
 
 void startup(const char* argv0) {
     core.now = clock_wall();
@@ -118,12 +103,10 @@ int hfmbx_main(int argc, char** argv, const build_info& b) {
     out_of_memory_setup();
     term_allow();
     startup(argc > 0 ? argv[0] : nullptr);
-    int idle_passes = 0;
     while (!core.quit_requested) {
         if (end_signal_pending()) end_on_signal();
         main_pass();
-        idle_passes = core.pass_busy ? 0 : idle_passes + 1;
-        if (int ms = idle_wait_ms_after(idle_passes)) clock_get().idle_wait(ms);
+        if (!core.pass_busy) idle_wait_until_due();
     }
     end_process(0);
 }

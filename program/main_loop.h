@@ -11,10 +11,6 @@ int hfmbx_main(int argc, char** argv, const build_info& b);
 // banner). Split from hfmbx_main so that scenario tests can run them.
 void startup(const char* argv0);
 
-// How long the loop waits after `idle_passes` passes in a row that moved
-// nothing: 0 (no wait) after a busy pass.
-int idle_wait_ms_after(int idle_passes);
-
 // One pass of the main loop.
 void main_pass();
 

@@ -1,7 +1,9 @@
+#include "channel/channel.h"
 #include "core/build.h"
 #include "core/fatal.h"
 #include "core/settings.h"
 #include "core/state.h"
+#include "core/timers.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/timefmt.h"
@@ -44,6 +46,11 @@ TEST_F(startup_fixture, creates_directories_and_reads_the_configuration) {
     EXPECT_EQ(core.mbo_on, 0);
     EXPECT_EQ(core.now, clk.wall());
     EXPECT_FALSE(core.program_path.empty());
+    // The timers start from now: no login time-out or identification at once.
+    EXPECT_EQ(tmr.ident_time, core.now);
+    EXPECT_EQ(tmr.prompt_time, core.now);
+    EXPECT_EQ(chn.activity_time, core.now);
+    EXPECT_EQ(tmr.ident_due, 0);
 }
 
 TEST_F(startup_fixture, no_configuration_ends_with_status_0) {
@@ -88,14 +95,4 @@ TEST_F(startup_fixture, err_log_gives_up_after_five_restarts_in_ten_minutes) {
     EXPECT_EQ(d.read("ERRLOG"), log);
 }
 
-} // namespace
-
-namespace {
-TEST(idle_wait, short_while_busy_long_once_idle_for_half_a_second) {
-    EXPECT_EQ(idle_wait_ms_after(0), 0); // a busy pass: no wait at all
-    EXPECT_EQ(idle_wait_ms_after(1), 10);
-    EXPECT_EQ(idle_wait_ms_after(50), 10); // 50 x 10 ms = half a second
-    EXPECT_EQ(idle_wait_ms_after(51), 100);
-    EXPECT_EQ(idle_wait_ms_after(100000), 100);
-}
 } // namespace

@@ -290,6 +290,31 @@ TEST_F(pk232_init, ShutdownEndsEvenWhenTheTransmitterNeverTakesAByte) {
     EXPECT_EQ(charq_peek(pk.host_q), 0);
 }
 
+// A pass that moved nothing waits to the next whole second unless a block
+// waits for a full transmitter; waiting for CTS is no reason to spin.
+TEST_F(pk232_init, IdleWaitIsShortOnlyWhileTheTransmitterIsFull) {
+    struct row {
+        bool cts, tx_ready;
+        int16_t busy;    // the pump moved a byte
+        int64_t wait_ms; // the idle wait after it, from a whole second
+    };
+    for (row r : {row{true, false, 0, 10}, row{false, false, 0, 1000}, row{false, true, 0, 1000},
+                  row{true, true, 1, 1000}}) {
+        SCOPED_TRACE(testing::Message() << r.cts << r.tx_ready);
+        port.cts = r.cts;
+        port.tx_ready = r.tx_ready;
+        charq_clear(pk.host_q);
+        pk_frame_command("OP");
+        core.pass_busy = 0;
+        clk.advance_ms(1000 - clk.mono_ms() % 1000);
+        pk_pump();
+        EXPECT_EQ(core.pass_busy, r.busy);
+        const int64_t t = clk.mono_ms();
+        idle_wait_until_due();
+        EXPECT_EQ(clk.mono_ms() - t, r.wait_ms);
+    }
+}
+
 TEST_F(pk232_init, NoControllerDoesNothing) {
     settings.amtport = -1;
     port.device.clear();

@@ -52,11 +52,14 @@ void pk_pump() {
         charq_put(b == 0 ? LC_SHIFT_PK232 : static_cast<int16_t>(static_cast<int8_t>(b)), pk.raw_q);
         core.pass_busy = 1;
     }
-    if ((st & SIO_TX_READY) && (st & SIO_CTS) && charq_peek(pk.host_q)) {
-        int16_t c = charq_get(pk.host_q);
-        port.write(c == LC_SHIFT_PK232 ? 0 : static_cast<uint8_t>(c));
-        core.pass_busy = 1;
+    if (!charq_peek(pk.host_q) || !(st & SIO_CTS)) return; // no CTS: nothing is due before it
+    if (!(st & SIO_TX_READY)) {
+        wait_poll_within(GIVE_UP_STEP_MS); // the port's buffer is full: look again soon
+        return;
     }
+    int16_t c = charq_get(pk.host_q);
+    port.write(c == LC_SHIFT_PK232 ? 0 : static_cast<uint8_t>(c));
+    core.pass_busy = 1;
 }
 
 // A byte each 10 ms until host_q has gone, then 100 ms more. Gives up by the
