@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <string>
 
-// Operator notice: bell and a two-second pop-up.
+// Operator notice: bell and a two-second pop-up. A pop-up already open
+// (they do not nest) takes the text and is closed with the notice.
 void notice(const char* text);
-// Unrecoverable condition: controller shut down, pop-up, a key, exit status 1.
+// Unrecoverable condition: controller shut down, every file closed (the user
+// register compacted), then the text in a pop-up and a key; exit status 1.
 [[noreturn]] void fatal_error(const char* text);
 // Out of memory (kind 0); any other kind returns at once.
 void fatal_system_error(int16_t kind);

@@ -50,9 +50,27 @@ class real_process : public host_process {
 real_process the_real_process;
 host_process* current = &the_real_process;
 
-std::vector<void (*)()>& hooks() {
-    static std::vector<void (*)()> h;
+using hook_list = std::vector<void (*)()>;
+hook_list& hooks() {
+    static hook_list h;
     return h;
+}
+hook_list& terminal_hooks() {
+    static hook_list h;
+    return h;
+}
+
+void add_hook(hook_list& list, void (*fn)()) {
+    for (auto h : list)
+        if (h == fn) return;
+    list.push_back(fn);
+}
+
+// Runs and forgets the hooks of `list`, latest first.
+void run_hooks(hook_list& list) {
+    hook_list h;
+    h.swap(list);
+    for (auto it = h.rbegin(); it != h.rend(); ++it) (*it)();
 }
 
 volatile sig_atomic_t end_flag = 0;
@@ -82,15 +100,18 @@ void process_install(host_process* p) {
 }
 
 void at_program_end(void (*fn)()) {
-    for (auto h : hooks())
-        if (h == fn) return;
-    hooks().push_back(fn);
+    add_hook(hooks(), fn);
+}
+void at_terminal_end(void (*fn)()) {
+    add_hook(terminal_hooks(), fn);
 }
 
+void run_file_end_hooks() {
+    run_hooks(hooks());
+}
 void run_program_end_hooks() {
-    auto h = hooks();
-    hooks().clear();
-    for (auto it = h.rbegin(); it != h.rend(); ++it) (*it)();
+    run_hooks(hooks());
+    run_hooks(terminal_hooks());
 }
 
 void signals_setup() {

@@ -36,9 +36,13 @@ host_process& process_get();
 [[noreturn]] void end_process(int status);
 void process_install(host_process* p); // null restores the real one
 
-// Hooks run before the program is replaced or ends: the terminal restored,
-// files closed. Later hooks run first.
+// Hooks run before the program is replaced or ends: files closed, then the
+// terminal given back. Later hooks run first; the terminal's always last.
 void at_program_end(void (*fn)());
+void at_terminal_end(void (*fn)());
+// Closes the files only, keeping the terminal: a fatal error shows its text
+// and waits for the key with every file already closed.
+void run_file_end_hooks();
 void run_program_end_hooks();
 
 // SIGTERM and SIGHUP only set a flag; the main loop (and every wait for a

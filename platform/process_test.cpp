@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <string>
+
 namespace {
 
 TEST(resolve_program_path, is_absolute_whatever_the_working_directory) {
@@ -13,23 +15,36 @@ TEST(resolve_program_path, is_absolute_whatever_the_working_directory) {
     EXPECT_EQ(::access(p.c_str(), X_OK), 0);
 }
 
-int order = 0;
-int first_ran = 0, second_ran = 0;
+std::string ran;
 void first_hook() {
-    first_ran = ++order;
+    ran += "first ";
 }
 void second_hook() {
-    second_ran = ++order;
+    ran += "second ";
+}
+void terminal_hook() {
+    ran += "terminal ";
 }
 
-TEST(program_end_hooks, run_once_latest_first) {
+TEST(program_end_hooks, run_once_latest_first_and_the_terminal_last) {
+    ran.clear();
+    at_terminal_end(terminal_hook);
     at_program_end(first_hook);
     at_program_end(second_hook);
     at_program_end(first_hook); // registered once only
     run_program_end_hooks();
     run_program_end_hooks();
-    EXPECT_EQ(second_ran, 1);
-    EXPECT_EQ(first_ran, 2);
+    EXPECT_EQ(ran, "second first terminal ");
+}
+
+TEST(program_end_hooks, files_close_before_the_terminal_goes) {
+    ran.clear();
+    at_terminal_end(terminal_hook);
+    at_program_end(first_hook);
+    run_file_end_hooks();
+    EXPECT_EQ(ran, "first ");
+    run_program_end_hooks();
+    EXPECT_EQ(ran, "first terminal ");
 }
 
 } // namespace

@@ -130,7 +130,7 @@ bool term_start() {
     meta(stdscr, TRUE);
     setup_colours();
     catch_fatal_signals();
-    at_program_end(term_end);
+    at_terminal_end(term_end);
     term_resized();
     return true;
 }

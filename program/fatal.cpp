@@ -70,11 +70,13 @@ void notice(const char* text) {
         return;
     }
     scr.put(0x07);
-    bool opened =
-        popup(45, 6, static_cast<int16_t>(48 + popup_width(text)), 10, std::string("\r\n ") + text);
-    if (!opened) term_render(); // the bell (an opened pop-up has drawn already)
+    // Pop-ups do not nest: a dialog's open pop-up takes the text and closes
+    // with the notice.
+    wpopup(45, 6, static_cast<int16_t>(48 + popup_width(text)), 10);
+    wputs(wcurrent(), (std::string("\r\n ") + text).c_str());
+    term_render();
     clock_sleep_ms(2000);
-    if (opened) wclose();
+    wclose();
     term_render();
 }
 
@@ -90,6 +92,10 @@ void fatal_error(const char* text) {
     if (!text) text = "";
     ctl_shutdown();
     commit_logs();
+    // The key may be hours away on an unattended station: the register is
+    // compacted and closed, the logs, the directory and the printer closed
+    // before anyone is asked for anything.
+    run_file_end_hooks();
     if (have_screen()) {
         if (window* w = wcurrent(); w && w->is_popup()) wclose();
         const bool opened =
@@ -100,7 +106,7 @@ void fatal_error(const char* text) {
         wselect(con.frame_wdo);
         wclear();
         term_render();
-        // The terminal is given back by the hooks; the message stays on it.
+        // The terminal is given back by its hook; the message stays on it.
         run_program_end_hooks();
         std::fprintf(stderr, "FATAL ERROR - %s\n", text);
     } else {

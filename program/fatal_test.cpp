@@ -10,10 +10,17 @@
 #include "core/settings.h"
 #include "core/state.h"
 #include "logs/eventlog.h"
+#include "logs/log.h"
+#include "platform/dosfile.h"
+#include "session/user_rec.h"
+#include "session/users.h"
+#include "store/msdir.h"
+#include "store/store_state.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/station.h"
 
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 
@@ -62,6 +69,30 @@ TEST_F(ending, notice_shows_a_five_row_popup_for_two_seconds) {
     EXPECT_EQ(scr.bells, 1);
 }
 
+TEST_F(ending, notice_while_a_popup_is_open_writes_into_it_and_closes_it) {
+    const std::string screen = rows(1, 25);
+    window* before = wcurrent();
+    wpopup(10, 3, 40, 12);
+    wputs(wcurrent(), "\r\n Call: ");
+    struct peek_clock : fake_clock {
+        std::string seen;
+        void sleep_ms(int ms) override {
+            seen = station_test::rows(1, 25);
+            fake_clock::sleep_ms(ms);
+        }
+    } pc;
+    clock_install(&pc);
+    notice("Invalid Call");
+    clock_install(&clk);
+    EXPECT_EQ(pc.mono, 2000);
+    // Inside the open pop-up (columns 10..40), below what it already showed.
+    EXPECT_NE(pc.seen.find("\xB3 Call:"), std::string::npos);
+    EXPECT_NE(pc.seen.find("\xB3 Invalid Call"), std::string::npos);
+    EXPECT_EQ(scr.bells, 1);
+    EXPECT_EQ(wcurrent(), before); // the pop-up is closed
+    EXPECT_EQ(rows(1, 25), screen);
+}
+
 TEST_F(ending, end_program_answered_n_changes_nothing) {
     ctl_install(&stepper);
     settings.amtport = 0;
@@ -94,19 +125,53 @@ TEST_F(ending, end_program_confirmed_closes_everything_and_exits_0) {
     EXPECT_GE(clk.mono_ms(), 3000); // the controller had its two seconds
 }
 
-TEST_F(ending, fatal_error_shows_the_text_and_exits_1_after_a_key) {
+TEST_F(ending, fatal_error_closes_the_files_then_shows_the_text_and_waits_for_a_key) {
     ctl_install(&stepper);
     settings.amtport = 0;
     steps.clear();
-    kb.type("x");
+    // Open files as a running station has them; the register holds a free
+    // record, so closing it compacts it.
+    unsigned char rec[2][USER_REC_SIZE];
+    user_rec used{.call = "W1AW"}, freed{};
+    user_encode(used, rec[0]);
+    user_encode(freed, rec[1]);
+    dir.write("USERS.VRD", std::string(reinterpret_cast<char*>(rec), sizeof rec));
+    user_open();
+    ASSERT_TRUE(dos_mkdir("MESSAGES"));
+    open_mcf();
+    std::snprintf(settings.alog, sizeof settings.alog, "LOG");
+    log_open();
+    settings.eventlog = 1;
+    eventlog_open();
+    // An unattended station may wait hours for the key: by then every file
+    // is closed and on disk, and the text is on the screen.
+    struct peek_keyboard : fake_keyboard {
+        bool all_closed = false;
+        size_t register_size = 0;
+        std::string screen;
+        uint16_t read() override {
+            all_closed = !users.users_fp && !store.mcf && !logs.log_fp && !evl.evt_fp;
+            register_size = std::filesystem::file_size("USERS.VRD");
+            screen = station_test::rows(1, 25);
+            return fake_keyboard::read();
+        }
+    } pk;
+    pk.type("x");
+    kbd_install(&pk);
     try {
         fatal_error("Cannot open MSDIR.VRD in open_mcf()");
         FAIL();
     } catch (const process_exit& e) {
         EXPECT_EQ(e.status, 1);
     }
+    kbd_install(&kb);
     EXPECT_EQ(steps, "shutdown ");
-    EXPECT_TRUE(kb.keys.empty()); // the key was waited for
+    EXPECT_TRUE(pk.keys.empty()); // the key was waited for
+    EXPECT_TRUE(pk.all_closed);
+    EXPECT_EQ(pk.register_size, static_cast<size_t>(USER_REC_SIZE));
+    EXPECT_NE(pk.screen.find(" FATAL ERROR - Cannot open MSDIR.VRD in open_mcf()"),
+              std::string::npos);
+    EXPECT_NE(pk.screen.find(" Press any key to exit..."), std::string::npos);
 }
 
 TEST_F(ending, suspend_is_refused_during_an_arq_link) {
