@@ -70,7 +70,7 @@ void wcolor(int16_t cls, int16_t blink) {
         break;
     default: return;
     }
-    scr.set_fore((fore & 0x0F) + (blink ? 128 : 0));
+    scr.set_fore((fore & 0x8F) | (blink ? 128 : 0)); // a setting of 128 and up blinks too
     scr.set_back(back);
 }
 

@@ -82,9 +82,16 @@ TEST_F(windows, colour_classes_follow_the_settings) {
     scr.put('P');
     wcolor(7, 0); // no such class: unchanged
     scr.put('Q');
+    settings.wdofore = 128 + 15; // a setting of 128 and up blinks by itself
+    wcolor(2, 0);
+    scr.put('W');
+    wcolor(2, 1);
+    scr.put('B');
     EXPECT_EQ(scr.at(1, 1).attr, attr_of(14, 1, 1));
     EXPECT_EQ(scr.at(2, 1).attr, attr_of(2, 4));
     EXPECT_EQ(scr.at(3, 1).attr, attr_of(2, 4));
+    EXPECT_EQ(scr.at(4, 1).attr, attr_of(15, settings.wdoback, 1));
+    EXPECT_EQ(scr.at(5, 1).attr, attr_of(15, settings.wdoback, 1));
     wfree(w);
 }
 

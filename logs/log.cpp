@@ -24,7 +24,7 @@ void log_close() {
 
 void log_putc(int16_t ch) {
     if (lnk.link_mode == LM_FEC && settings.logfec == 0) return;
-    if ((ch >= 0 && ch < 0x20 && ch != '\n') || ch == 0) return;
+    if ((ch >= 0 && ch < 0x20 && ch != '\n') || ch == 0x7F) return; // DEL is one too
     if (FILE* fp = logs.log_fp) {
         if (ch == '\n') {
             if (settings.loglf == 1) std::fputc('=', fp);

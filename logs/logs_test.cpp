@@ -32,10 +32,16 @@ struct logs_case : station_test {
 } // namespace
 
 TEST_F(logs_case, log_keeps_printable_text_and_ends_lines_with_cr_lf) {
+    // DEL is a control character too, for the log and for the printer.
+    settings.prtlog = 2;
+    std::strcpy(settings.printer, "PRN.TXT");
+    printer_open();
     log_open();
-    put("RYRY\r\n\x03QRV? GA+?de K9ABC\n");
+    put("RYRY\r\n\x03QRV?\x7F GA+?de K9ABC\x7F\n");
     log_close();
+    printer_reset();
     EXPECT_EQ(dir.read("LOG"), "RYRY\r\nQRV? GA+?\r\nde K9ABC\r\n");
+    EXPECT_EQ(dir.read("PRN.TXT"), "RYRY\r\nQRV? GA+?de K9ABC\r\n");
 }
 
 TEST_F(logs_case, loglf_marks_every_line_end) {
