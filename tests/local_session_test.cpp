@@ -8,6 +8,7 @@
 #include "core/refresh.h"
 #include "core/settings.h"
 #include "core/state.h"
+#include "core/timers.h"
 #include "logs/log.h"
 #include "program/main_loop.h"
 #include "session/aab.h"
@@ -24,6 +25,10 @@ struct local_session : station_test {
     void SetUp() override {
         station_test::SetUp();
         std::strcpy(settings.mycall, "K9ABC");
+        // The link is the operator's (keyboard mode): no greeting holds back
+        // the typed text, and no identification is due yet.
+        core.mbo_on = 0;
+        tmr.ident_time = core.now;
         ctl_hooks.aab_start = aab_start; // as start-up installs it
         // A stand-in interpreter: answers every line with a prompt.
         chn.mbo_line = [](const char* l) {
