@@ -4,6 +4,7 @@
 #include "core/fields.h"
 #include "core/settings.h"
 #include "platform/dosfile.h"
+#include "platform/textline.h"
 
 #include <cstring>
 
@@ -11,23 +12,6 @@ namespace {
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
-}
-
-// One line of any length without its line end; false at the end of the file.
-bool read_line(FILE* fp, std::string& line) {
-    line.clear();
-    char buf[256];
-    bool any = false;
-    while (std::fgets(buf, sizeof buf, fp)) {
-        any = true;
-        size_t n = std::strlen(buf);
-        if (n && buf[n - 1] == '\n') {
-            line.append(buf, n - 1);
-            return true;
-        }
-        line.append(buf, n);
-    }
-    return any;
 }
 
 bool digits_only(const char* s) {
@@ -57,7 +41,7 @@ std::unique_ptr<FwdTable> fwdtab_load(const char* dos_name) {
     FILE* fp = dos_fopen_nocase(dos_name, "r");
     if (!fp) return t;
     std::string line;
-    while (read_line(fp, line)) {
+    while (text_line(fp, line)) {
         upcase(line.data());
         if (line.size() <= 6 || line[0] == '.') continue;
         list_append(*t, std::make_unique<FwdEntry>(line.c_str()));

@@ -22,6 +22,18 @@ std::unique_ptr<FwdTable> table_of(const std::vector<const char*>& lines) {
     return t;
 }
 
+using entries = std::vector<std::pair<std::string, std::string>>;
+
+// The table's (key, destinations) in file order.
+entries entries_of(FwdTable& t) {
+    entries got;
+    for (ListItem* i = list_first(t); i; i = list_next(t)) {
+        auto* e = static_cast<FwdEntry*>(i);
+        got.emplace_back(e->key, e->dest);
+    }
+    return got;
+}
+
 struct route_row {
     std::vector<const char*> table;
     const char* neighbour;
@@ -140,16 +152,27 @@ TEST(ForwardFile, LoadsEntriesAndSkipsShortAndCommentLines) {
     auto t = fwdtab_load(file.c_str());
     fs::remove(file);
     EXPECT_EQ(t->loaded, 1);
-    std::vector<std::pair<std::string, std::string>> got;
-    for (ListItem* i = list_first(*t); i; i = list_next(*t)) {
-        auto* e = static_cast<FwdEntry*>(i);
-        got.emplace_back(e->key, e->dest);
-    }
-    const std::vector<std::pair<std::string, std::string>> want = {
+    const entries want = {
         {"060*", "N1"},        {"#NENG.CT", "N1XYZ K1ABC"}, {"VERYLONGADDRES", "W1AW"},
         {"NODESTINATION", ""}, {"W2ZZZ", long_dest},        {"LAST", "N9LAST"},
     };
-    EXPECT_EQ(got, want);
+    EXPECT_EQ(entries_of(*t), want);
+}
+
+TEST(ForwardFile, NulBytesAreDroppedAndNoLineRunsIntoTheNext) {
+    fs::path file = fs::temp_directory_path() / "hfmbx_fwdtab_test_nul.vrd";
+    {
+        std::ofstream f(file, std::ios::binary);
+        using namespace std::string_literals;
+        f << "N2ABC N1\0XYZ\r\n"s
+          << "K9*\0\0 K9XYZ\r\n"s
+          << "\0\r\n"s
+          << "W1AW N1XYZ\r\n";
+    }
+    auto t = fwdtab_load(file.c_str());
+    fs::remove(file);
+    const entries want = {{"N2ABC", "N1XYZ"}, {"K9*", "K9XYZ"}, {"W1AW", "N1XYZ"}};
+    EXPECT_EQ(entries_of(*t), want);
 }
 
 TEST(ForwardFile, MissingOrEmptyFileGivesAnEmptyTable) {

@@ -23,6 +23,7 @@
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
+#include "platform/textline.h"
 #include "program/closing.h"
 #include "program/housekeeping.h"
 #include "session/mbo_state.h"
@@ -322,12 +323,16 @@ void tab_menu() {
 void help_window() {
     const bool opened = open_popup(1, 1, 80, 24);
     if (FILE* fp = dos_fopen_nocase("HELPWDO.", "r")) {
-        char piece[78];
-        while (std::fgets(piece, sizeof piece, fp)) {
-            wputs(wcurrent(), piece);
-            // A piece cut from a longer line goes on below rather than over itself.
-            const size_t n = std::strlen(piece);
-            wputs(wcurrent(), n > 0 && piece[n - 1] == '\n' ? "\r" : "\r\n");
+        // Each line in pieces of 77 characters, a piece a row: a long line
+        // goes on below rather than over itself.
+        std::string line;
+        while (text_line(fp, line)) {
+            size_t at = 0;
+            do {
+                const std::string piece = line.substr(at, 77) + "\r\n";
+                wputs(wcurrent(), piece.c_str());
+                at += 77;
+            } while (at < line.size());
         }
         std::fclose(fp);
     } else {

@@ -286,16 +286,21 @@ TEST_F(keys, help_window_shows_the_file_or_says_it_is_missing) {
     EXPECT_NE(skb.screens.back().find("Help file not found."), std::string::npos);
     EXPECT_NE(skb.screens.back().find("Press any key to continue..."), std::string::npos);
     EXPECT_EQ(row(2), "");
-    // Found regardless of case; a line longer than a piece goes on below.
-    dir.write("helpwdo", "FIRST\r\n" + std::string(77, 'x') + "TAIL\r\nLAST\r\n");
+    // Found regardless of case; a line longer than a piece goes on below, a
+    // line of one piece takes one row, a NUL byte loses nothing after it.
+    using namespace std::string_literals;
+    dir.write("helpwdo", "FIRST\r\n" + std::string(77, 'x') + "TAIL\r\nMID\0DLE\r\n"s +
+                             std::string(77, 'y') + "\r\nLAST\r\n");
     press({K_TAB, key_of_char('h'), K_ESC});
     const std::string& s = skb.screens.back();
     auto line = [&](int r) { return s.substr(static_cast<size_t>(r - 1) * 81 + 1, 78); };
     EXPECT_EQ(line(2).substr(0, 6), "FIRST ");
     EXPECT_EQ(line(3).substr(0, 77), std::string(77, 'x'));
     EXPECT_EQ(line(4).substr(0, 5), "TAIL ");
-    EXPECT_EQ(line(5).substr(0, 5), "LAST ");
-    EXPECT_EQ(line(6).substr(0, 5), "     ");
+    EXPECT_EQ(line(5).substr(0, 7), "MIDDLE ");
+    EXPECT_EQ(line(6).substr(0, 78), std::string(77, 'y') + " ");
+    EXPECT_EQ(line(7).substr(0, 5), "LAST ");
+    EXPECT_EQ(line(8).substr(0, 5), "     ");
 }
 
 TEST_F(keys, the_mailbox_switch_tells_a_linked_station) {

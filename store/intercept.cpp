@@ -4,6 +4,7 @@
 #include "core/fatal.h"
 #include "core/fields.h"
 #include "platform/dosfile.h"
+#include "platform/textline.h"
 #include "store/find.h"
 #include "store/msdir.h"
 
@@ -20,11 +21,11 @@ bool blank(int c) {
 // characters; the rest of a longer word is skipped. False at the end.
 bool read_word(FILE* fp, char* out, int size) {
     int c;
-    while ((c = std::fgetc(fp)) != EOF && blank(c)) {
+    while ((c = text_getc(fp)) != EOF && blank(c)) {
     }
     if (c == EOF) return false;
     int n = 0;
-    for (; c != EOF && !blank(c); c = std::fgetc(fp))
+    for (; c != EOF && !blank(c); c = text_getc(fp))
         if (n < size - 1) out[n++] = static_cast<char>(std::toupper(c));
     out[n] = 0;
     return true;

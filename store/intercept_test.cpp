@@ -73,6 +73,14 @@ TEST_F(intercept_file, long_words_are_cut_and_keep_the_pairs_in_step) {
     EXPECT_EQ(std::string(m->at), std::string(39, 'R'));
 }
 
+TEST_F(intercept_file, a_nul_byte_is_no_part_of_a_word) {
+    using namespace std::string_literals;
+    write_file("INTRCPT.VRD", "N1\0XYZ N2ABC.\0#NENG\r\n"s);
+    mscb* m = filed("N1XYZ", "");
+    apply_intercept(m);
+    EXPECT_STREQ(m->at, "N2ABC.#NENG");
+}
+
 TEST_F(intercept_file, no_table_or_no_match_changes_nothing) {
     mscb* m = filed("N1XYZ", "NA");
     apply_intercept(m); // no INTRCPT.VRD
