@@ -3,21 +3,16 @@
 
 #include "console/layout.h"
 #include "core/fatal.h"
+#include "platform/ascii.h"
 #include "platform/dosfile.h"
 #include "platform/spawn.h"
 #include "platform/terminal.h"
 
-#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // The words to run for `cmdline`; empty when the program is not there.
 std::vector<std::string> command_words(const char* cmdline) {
@@ -25,7 +20,8 @@ std::vector<std::string> command_words(const char* cmdline) {
     std::istringstream in(cmdline ? cmdline : "");
     for (std::string w; in >> w;) words.push_back(w);
     if (words.empty()) return {};
-    if (upper(words[0]) == "UPDATE.BAT") return {"/bin/sh", dos_find_nocase("UPDATE.BAT")};
+    if (equal_nocase(words[0].c_str(), "UPDATE.BAT"))
+        return {"/bin/sh", dos_find_nocase("UPDATE.BAT")};
     std::string prog = find_program(words[0]);
     if (prog.empty()) return {};
     std::vector<std::string> argv{prog};

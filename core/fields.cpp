@@ -1,7 +1,6 @@
 // Field splitter and small text helpers.
 #include "core/fields.h"
 
-#include <cctype>
 #include <cstring>
 
 void parse_fields(const char* line, parsed_line& result, const char* delims) {
@@ -17,8 +16,7 @@ void parse_fields(const char* line, parsed_line& result, const char* delims) {
         size_t len = static_cast<size_t>(p - start);
         if (len >= PF_FIELD_SIZE || result.count >= PF_MAX_FIELDS) break;
         char* out = result.field[result.count++];
-        for (size_t i = 0; i < len; ++i)
-            out[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(start[i])));
+        for (size_t i = 0; i < len; ++i) out[i] = ascii_upper(start[i]);
         out[len] = 0;
     }
 }
@@ -35,18 +33,4 @@ void copy_cut(char* dst, const char* src, int size) {
     if (src)
         for (; i < size - 1 && src[i]; ++i) dst[i] = src[i];
     dst[i] = 0;
-}
-
-bool equal_nocase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::toupper(static_cast<unsigned char>(*a)) !=
-            std::toupper(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
-
-void upcase(char* text) {
-    if (!text) return;
-    for (; *text; ++text)
-        if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
 }

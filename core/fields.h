@@ -1,6 +1,8 @@
 // The shared tokenizer: a line split into at most eight upper-cased fields,
 // and in-place character replacement.
 #pragma once
+#include "platform/ascii.h" // equal_nocase, upcase: ASCII letters only
+
 #include <cstdint>
 
 constexpr int PF_MAX_FIELDS = 8;
@@ -20,9 +22,3 @@ void replace_char(char* text, char from, char to);
 
 // Copies at most size - 1 characters of src and always terminates dst.
 void copy_cut(char* dst, const char* src, int size);
-
-// Equal texts, ignoring the case of ASCII letters.
-bool equal_nocase(const char* a, const char* b);
-
-// Upper-cases the ASCII letters of `text` in place (null is left alone).
-void upcase(char* text);

@@ -4,18 +4,18 @@
 #include "core/fatal.h"
 #include "core/refresh.h"
 #include "core/settings.h"
+#include "platform/ascii.h"
 #include "platform/dosfile.h"
 #include "platform/process.h"
 
 #include <cstring>
-#include <strings.h>
 
 printer_state prn;
 
 std::string printer_path(const char* name) {
-    if (strcasecmp(name, "PRN") == 0 || strcasecmp(name, "LPT1") == 0) return "/dev/lp0";
-    if (strcasecmp(name, "LPT2") == 0) return "/dev/lp1";
-    if (strcasecmp(name, "LPT3") == 0) return "/dev/lp2";
+    if (equal_nocase(name, "PRN") || equal_nocase(name, "LPT1")) return "/dev/lp0";
+    if (equal_nocase(name, "LPT2")) return "/dev/lp1";
+    if (equal_nocase(name, "LPT3")) return "/dev/lp2";
     return dos_path(name);
 }
 

@@ -2,11 +2,11 @@
 // is a cookie stream whose writes, syncs and renames go through host_files.
 #include "platform/dosfile.h"
 
+#include "platform/ascii.h"
 #include "platform/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +19,7 @@ std::string dos_path(const char* dos_name) {
     for (auto& c : s)
         if (c == '\\') c = '/';
     while (!s.empty() && s.back() == '.' && s != "." && s != "..") s.pop_back();
-    if (strcasecmp(s.c_str(), "NUL") == 0) return "/dev/null";
+    if (equal_nocase(s.c_str(), "NUL")) return "/dev/null";
     return s;
 }
 
@@ -158,7 +158,7 @@ int open_flags(const char* mode, bool& ok) {
 namespace {
 FILE* open_with(const char* dos_name, const char* mode, int extra_flags, bool create = true) {
     std::string path = dos_path(dos_name);
-    if (strcasecmp(path.c_str(), "CON") == 0 || !mode) {
+    if (equal_nocase(path.c_str(), "CON") || !mode) {
         errno = EACCES;
         return nullptr;
     }
@@ -219,7 +219,7 @@ std::string dos_find_nocase(const char* dos_name) {
     if (!d) return path;
     std::string found = path;
     while (dirent* e = ::readdir(d)) {
-        if (strcasecmp(e->d_name, base.c_str()) == 0) {
+        if (equal_nocase(e->d_name, base.c_str())) {
             found.clear();
             if (dir != ".") {
                 found.append(dir);

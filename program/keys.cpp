@@ -18,6 +18,7 @@
 #include "logs/eventlog.h"
 #include "logs/log.h"
 #include "logs/printer.h"
+#include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/dosfile.h"
 #include "platform/keyboard.h"
@@ -28,7 +29,6 @@
 #include "program/housekeeping.h"
 #include "session/mbo_state.h"
 
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -311,7 +311,7 @@ void tab_menu() {
     const uint16_t key = read_key();
     if (opened) wclose();
     redraw.status_dirty = redraw.printer_dirty = lnk.link_changed = 1;
-    const int c = std::toupper(key & 0xFF);
+    const char c = ascii_upper(static_cast<char>(key & 0xFF));
     for (const menu_row& r : menu_rows) {
         if (r.key != c) continue;
         if (!r.act()) return;
