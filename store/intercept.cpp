@@ -8,7 +8,6 @@
 #include "store/find.h"
 #include "store/msdir.h"
 
-#include <cctype>
 #include <cstring>
 
 namespace {
@@ -26,7 +25,7 @@ bool read_word(FILE* fp, char* out, int size) {
     if (c == EOF) return false;
     int n = 0;
     for (; c != EOF && !blank(c); c = text_getc(fp))
-        if (n < size - 1) out[n++] = static_cast<char>(std::toupper(c));
+        if (n < size - 1) out[n++] = ascii_upper(static_cast<char>(c));
     out[n] = 0;
     return true;
 }

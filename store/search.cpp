@@ -13,15 +13,12 @@
 
 namespace {
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // The raw text field at r + off (cut at width - 1) equals text, ignoring case.
 bool raw_equal_nocase(const uint8_t* r, int off, int width, const char* text) {
     int i = 0;
     for (; i < width - 1 && r[off + i]; ++i)
-        if (!text[i] || upper(static_cast<char>(r[off + i])) != upper(text[i])) return false;
+        if (!text[i] || ascii_upper(static_cast<char>(r[off + i])) != ascii_upper(text[i]))
+            return false;
     return text[i] == 0;
 }
 
