@@ -100,15 +100,17 @@ void stx_poll(stx_state& t, const stx_ops& ops) {
         for (const char* p = t.aab_text; *p; ++p) ops.putc(*p);
     }
 
+    // The answer to the status request of each second, when it changes
+    // nothing, is no reason for the main loop to hurry.
     serial_port& port = serial_get();
     bool heard = false;
     for (int n = 0; n < reads_per_poll && (port.status() & SIO_RX_READY); ++n) {
-        ops.rx_byte(port.read());
+        if (ops.rx_byte(port.read())) core.pass_busy = 1;
         heard = true;
     }
-    if (heard) {
+    if (heard && gate_answered(t.port.gate)) {
         core.pass_busy = 1;
-        if (gate_answered(t.port.gate)) ops.setup();
+        ops.setup();
     }
 
     if (lnk.tx_ready == 0 && empty(t.tx_q) && lnk.link_status == LS_IDL) {

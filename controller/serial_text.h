@@ -44,7 +44,8 @@ struct stx_state {
 // What differs between the two drivers in the steps they share.
 struct stx_ops {
     void (*putc)(int16_t ch);      // the driver's ctl_putc, which takes the answerback
-    void (*rx_byte)(uint8_t b);    // one byte read from the controller
+    bool (*rx_byte)(uint8_t b);    // one byte read from the controller; false: a status
+                                   // byte that changed nothing
     int16_t (*take_pending)();     // a character held behind a shift code; 0: none
     uint8_t (*encode)(int16_t ch); // a character taken from the queues, as it is written
     void (*setup)();               // the start-up after the port is open

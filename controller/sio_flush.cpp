@@ -40,7 +40,6 @@ bool sio_raw_write(sio_link& s, uint8_t b) {
     bool ok = gate_wait(s.gate, [&] {
         if (!(port.status() & SIO_TX_READY)) return wait_step::stalled;
         port.write(b);
-        core.pass_busy = 1;
         return wait_step::done;
     });
     if (!ok) s.failed = 1;

@@ -20,9 +20,9 @@ void esc_puts(const char* text) {
     for (const char* p = text; *p; ++p) esc_putc(static_cast<signed char>(*p));
 }
 
-void status_byte(uint8_t b) {
+bool status_byte(uint8_t b) {
     b = esc_status_of(b);
-    if (b == esc.t.last_status) return;
+    if (b == esc.t.last_status) return false;
     esc.t.last_status = b;
     lnk.link_status = static_cast<int16_t>(b & 0x07);
     lnk.sending = static_cast<int16_t>((b >> 3) & 1);
@@ -35,17 +35,16 @@ void status_byte(uint8_t b) {
             esc.lc_tx.lower = 0;
         esc.last_sending = lnk.sending;
     }
+    return true;
 }
 
-void rx_byte(uint8_t b) {
-    if (b & 0x80) {
-        status_byte(b);
-        return;
-    }
+bool rx_byte(uint8_t b) {
+    if (b & 0x80) return status_byte(b);
     int16_t c = b == 0x07 ? '\'' : b;
     esc.t.aab_due = c == '$' && lnk.link_mode == LM_ARQ && core.monitoring == 0;
-    if (settings.lowercase == 1 && (c = lc_decode(esc.lc_rx, c, LC_SHIFT_WIRE)) == 0) return;
+    if (settings.lowercase == 1 && (c = lc_decode(esc.lc_rx, c, LC_SHIFT_WIRE)) == 0) return true;
     stx_received(esc.t, c);
+    return true;
 }
 
 int16_t take_pending() {

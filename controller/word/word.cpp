@@ -23,14 +23,12 @@ bool raw_line(const char* text) {
     return sio_raw_line(word.t.port, text);
 }
 
-void rx_byte(uint8_t b) {
+bool rx_byte(uint8_t b) {
     if (b == MUTILATED) b = '_';
-    if (b & 0x80) {
-        word_status_byte(b);
-        return;
-    }
+    if (b & 0x80) return word_status_byte(b);
     word.t.aab_due = b == WRU && lnk.link_mode == LM_ARQ && core.monitoring == 0;
     stx_received(word.t, b == WRU ? '$' : b);
+    return true;
 }
 
 uint8_t encode(int16_t c) {
@@ -101,8 +99,8 @@ void quiet() {
 
 } // namespace
 
-void word_status_byte(uint8_t b) {
-    if (b == word.t.last_status) return;
+bool word_status_byte(uint8_t b) {
+    if (b == word.t.last_status) return false;
     word.t.last_status = b;
     lnk.link_changed = 1;
     const int16_t st = b & 0x07;
@@ -123,6 +121,7 @@ void word_status_byte(uint8_t b) {
     case 4: lnk.link_mode = LM_TTY; break;
     case 6: lnk.link_mode = LM_CW; break;
     }
+    return true;
 }
 
 void word_reset() {

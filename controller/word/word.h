@@ -54,5 +54,6 @@ void word_abort(int16_t flag);
 void word_poll();
 // Back to the start-up state, queues kept and emptied (tests).
 void word_reset();
-// A status byte into the link state; a byte equal to the last changes nothing.
-void word_status_byte(uint8_t b);
+// A status byte into the link state; a byte equal to the last changes
+// nothing (false).
+bool word_status_byte(uint8_t b);
