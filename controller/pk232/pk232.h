@@ -26,6 +26,7 @@
 #include "controller/charq.h"
 #include "controller/ctl.h"
 #include "controller/give_up.h"
+#include "controller/line_filter.h"
 #include "controller/lowercase.h"
 
 #include <cstdint>
@@ -62,8 +63,7 @@ struct pk232_state {
     char frame[129] = "";
     int16_t frame_len = 0;
 
-    // Receive line filter.
-    int16_t cr_run = 0, lf_run = 0, column = 0, prev = 0;
+    line_filter rx_filter; // received text on its way to rx_q
 
     // Lowercase convention: sending, received text, echo.
     lc_send lc_tx;

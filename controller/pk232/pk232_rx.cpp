@@ -5,7 +5,8 @@
 
 #include "core/settings.h"
 #include "core/state.h"
-#include "platform/ascii.h"
+
+#include <cctype>
 
 namespace {
 
@@ -19,10 +20,6 @@ int16_t xlat_in(int16_t c) {
     case 0x07: return '*';
     default: return c;
     }
-}
-
-bool printable(int16_t c) {
-    return (c & 0xFF) >= 0x20;
 }
 
 // Fifth character of a status report; -1 leaves link_status as it is.
@@ -40,7 +37,7 @@ int16_t status_of(char c, bool arq) {
 }
 
 void direction(char c) {
-    c = ascii_upper(c);
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (c == 'S') {
         lnk.sending = 1;
         pk.lc_rx.lower = 0;
@@ -53,7 +50,7 @@ void direction(char c) {
 
 bool starts(const char* text, const char* word) {
     for (int i = 0; i < 4; ++i)
-        if (ascii_upper(text[i]) != word[i]) return false;
+        if (std::toupper(static_cast<unsigned char>(text[i])) != word[i]) return false;
     return true;
 }
 
@@ -92,39 +89,6 @@ void response(const char* t, int16_t len) {
     }
 }
 
-void rx_append(int16_t c) {
-    charq_put(c, pk.rx_q);
-}
-
-// Line ends as CR, LF or CR LF become one line feed; runs of more than two
-// line feeds are cut; long lines are broken at 80 columns; "+?" ends a line.
-void line_filter(int16_t c) {
-    if (c == 0x0D) {
-        ++pk.cr_run;
-        if (pk.lf_run != 0) return;
-        if (pk.cr_run == 1) {
-            rx_append(0x0A);
-            pk.column = 0;
-            return;
-        }
-    }
-    if (c == 0x0A) ++pk.lf_run;
-    if (printable(c)) pk.cr_run = pk.lf_run = 0;
-    if ((pk.cr_run == 1 && pk.lf_run == 1) || pk.lf_run > 2) return;
-    if (c == 0x0A) pk.column = 0;
-    if (printable(c)) ++pk.column;
-    if (pk.column > 79) {
-        rx_append(0x0A);
-        pk.column = 0;
-    }
-    rx_append(c);
-    if (pk.prev == '+' && c == '?') {
-        rx_append(0x0A);
-        pk.column = 0;
-    }
-    pk.prev = c;
-}
-
 // Translation and the lowercase convention; 0 when the character is dropped.
 int16_t decode(int16_t c, lc_recv& flags) {
     c = xlat_in(c);
@@ -137,7 +101,8 @@ void handle_frame() {
     case PF_RESPONSE: response(pk.frame, pk.frame_len); break;
     case PF_RECEIVED:
         for (int16_t i = 0; i < pk.frame_len; ++i)
-            if (int16_t c = decode(static_cast<signed char>(pk.frame[i]), pk.lc_rx)) line_filter(c);
+            if (int16_t c = decode(static_cast<signed char>(pk.frame[i]), pk.lc_rx))
+                line_filter_put(pk.rx_filter, c, pk.rx_q);
         break;
     case PF_ECHO:
         for (int16_t i = 0; i < pk.frame_len; ++i)
