@@ -5,8 +5,7 @@
 
 #include "core/settings.h"
 #include "core/state.h"
-
-#include <cctype>
+#include "platform/ascii.h"
 
 namespace {
 
@@ -37,7 +36,7 @@ int16_t status_of(char c, bool arq) {
 }
 
 void direction(char c) {
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    c = ascii_upper(c);
     if (c == 'S') {
         lnk.sending = 1;
         pk.lc_rx.lower = 0;
@@ -50,7 +49,7 @@ void direction(char c) {
 
 bool starts(const char* text, const char* word) {
     for (int i = 0; i < 4; ++i)
-        if (std::toupper(static_cast<unsigned char>(text[i])) != word[i]) return false;
+        if (ascii_upper(text[i]) != word[i]) return false;
     return true;
 }
 
