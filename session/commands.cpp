@@ -9,6 +9,8 @@
 #include "forward/transfer_state.h"
 #include "session/login.h"
 #include "session/mbo_state.h"
+#include "session/msg_cmds.h"
+#include "session/send_cmds.h"
 
 #include <cstring>
 
@@ -58,14 +60,25 @@ constexpr cmd_row open_commands[] = {
     {MATCH_LOGIN, "", 0, 0, NEED_NOTHING, login_cmd},
 };
 
-// Command level, in the order the rows are tested. The rows of the list,
-// read, cancel, send, help, information, mode and forwarding commands take
-// their places between these as those commands are built:
-//   EXPERT ASCII I ERRLOG ERRCLR after LOGOUT; then L LTO/LM LFM LB LH LT,
-//   the traffic word, LP, LR, R/RH RN/RM RI RF CANCEL, S..., AFAF, RFRF, V.
+// Command level, in the order the rows are tested. The rows of the help,
+// information, mode and forwarding commands take their places between these
+// as those commands are built: EXPERT ASCII I ERRLOG ERRCLR after LOGOUT;
+// LR after LP; RI RF after RN; AFAF, RFRF, V after the send row.
 constexpr cmd_row opn_commands[] = {
     {MATCH_LAST_END, "", 0, 0, NEED_NOTHING, end_word_cmd},
     {MATCH_WORD, "LOGOUT LOGOFF ZKJ", 0, 0, NEED_NOTHING, logout_cmd},
+    {MATCH_WORD, "L", 0, 0, NEED_NOTHING, l_cmd},
+    {MATCH_WORD, "LTO LM", 0, 0, NEED_NOTHING, lto_cmd},
+    {MATCH_WORD, "LFM", 0, 0, NEED_NOTHING, lfm_cmd},
+    {MATCH_WORD, "LB", 0, 0, NEED_NOTHING, lb_cmd},
+    {MATCH_WORD, "LH", 0, 0, NEED_NOTHING, lh_cmd},
+    {MATCH_WORD, "LT", 0, 0, NEED_NOTHING, lt_cmd},
+    {MATCH_TRAFFIC_WORD, "", 0, 0, NEED_NOTHING, traffic_cmd},
+    {MATCH_WORD, "LP", 0, 0, NEED_PRIVILEGED, lp_cmd},
+    {MATCH_WORD, "R RH", 2, 2, NEED_NOTHING, r_cmd},
+    {MATCH_WORD, "RN RM", 1, 1, NEED_NOTHING, rn_cmd},
+    {MATCH_WORD, "CANCEL", 2, 2, NEED_NOTHING, cancel_cmd},
+    {MATCH_S_PREFIX, "", 2, 0, NEED_NOTHING, send_cmd},
 };
 
 bool other_machine_lost(const mbo_input& in) {
@@ -94,6 +107,7 @@ bool run_open_command(mbo_input& in) {
 
 void opn_line(mbo_input& in) {
     xfr.hdr_phase = 1;
+    xfr.full_header = 0;
     if (!run_command(opn_commands, in)) default_answer(in);
 }
 

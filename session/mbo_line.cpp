@@ -14,9 +14,11 @@
 #include "forward/transfer_state.h"
 #include "logs/eventlog.h"
 #include "session/aab.h"
+#include "session/capture.h"
 #include "session/commands.h"
 #include "session/login.h"
 #include "session/mbo_state.h"
+#include "session/send_cmds.h"
 #include "session/session_files.h"
 #include "store/find.h"
 #include "store/status.h"
@@ -134,9 +136,7 @@ void sby_line(mbo_input& in) {
 }
 
 // The handler of each session state; states without one get the default
-// answer. Message text (INP), the first line of a message (SBJ, HDR) and
-// the send and traffic confirmations (the two CFM) come with the send
-// dialogue.
+// answer.
 struct state_row {
     int16_t state;
     mbo_handler run;
@@ -145,6 +145,11 @@ constexpr state_row state_handlers[] = {
     {SS_SBY, sby_line},
     {SS_OPN, opn_line},
     {SS_NEW, new_answer},
+    {SS_INP, text_line},
+    {SS_SBJ, first_line},
+    {SS_HDR, first_line},
+    {SS_CFM, traffic_answer},
+    {SS_CFM2, send_confirm},
 };
 
 void dispatch(mbo_input& in) {
