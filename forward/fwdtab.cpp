@@ -41,7 +41,7 @@ std::unique_ptr<FwdTable> fwdtab_load(const char* dos_name) {
     FILE* fp = dos_fopen_nocase(dos_name, "r");
     if (!fp) return t;
     std::string line;
-    while (text_line(fp, line)) {
+    while (read_text_line(fp, line)) {
         upcase(line.data());
         if (line.size() <= 6 || line[0] == '.') continue;
         list_append(*t, std::make_unique<FwdEntry>(line.c_str()));

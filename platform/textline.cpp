@@ -8,7 +8,7 @@ int text_getc(FILE* fp) {
     return c;
 }
 
-bool text_line(FILE* fp, std::string& line) {
+bool read_text_line(FILE* fp, std::string& line) {
     line.clear();
     int c = text_getc(fp);
     if (c == EOF) return false;

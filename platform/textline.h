@@ -11,4 +11,4 @@ int text_getc(FILE* fp);
 
 // One line without its line end (LF, and a CR before it); false at the end
 // of the stream. A last line without a line end is a line.
-bool text_line(FILE* fp, std::string& line);
+bool read_text_line(FILE* fp, std::string& line);

@@ -326,7 +326,7 @@ void help_window() {
         // Each line in pieces of 77 characters, a piece a row: a long line
         // goes on below rather than over itself.
         std::string line;
-        while (text_line(fp, line)) {
+        while (read_text_line(fp, line)) {
             size_t at = 0;
             do {
                 const std::string piece = line.substr(at, 77) + "\r\n";
