@@ -69,7 +69,7 @@ void main_pass() {
     aab_tick();
     if (core.fwd_active || (fwd.fwd_request && lnk.sending == 1)) afwd_line(nullptr);
     if (tmr.update_due && lnk.link_mode != LM_ARQ) nightly_update();
-    if (core.session_state == SS_TSF && !xfr.xmit_fp) a_transfer(nullptr);
+    if (core.session_state == SS_TSF && !xfr.xmit_fp && !aab_active()) a_transfer(nullptr);
     if (kbd_hit()) {
         kbd_dispatch();
         core.pass_busy = 1;
