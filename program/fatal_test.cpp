@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,6 +43,16 @@ const ctl_driver stepper = {
     .resume = [] { steps += "resume "; },
 };
 
+// A clock that keeps the screen rows as they stood during the last wait.
+struct peek_clock : fake_clock {
+    std::vector<std::string> seen; // rows 1..25 as seen[0..24]
+    void sleep_ms(int ms) override {
+        seen.clear();
+        for (int r = 1; r <= 25; ++r) seen.push_back(scr.row_text(r));
+        fake_clock::sleep_ms(ms);
+    }
+};
+
 } // namespace
 
 TEST_F(ending, notice_shows_a_five_row_popup_for_two_seconds) {
@@ -49,22 +60,15 @@ TEST_F(ending, notice_shows_a_five_row_popup_for_two_seconds) {
     std::string under = row(6);
     kb.keys.clear();
     // Seen from inside the wait: the pop-up is on the screen then.
-    struct peek_clock : fake_clock {
-        std::string r8, r5;
-        void sleep_ms(int ms) override {
-            r8 = scr.row_text(8);
-            r5 = scr.row_text(5);
-            fake_clock::sleep_ms(ms);
-        }
-    } pc;
+    peek_clock pc;
     clock_install(&pc);
     notice("Not While ARQ");
     clock_install(&clk);
     EXPECT_EQ(pc.mono, 2000);
     EXPECT_EQ(before, clk.mono_ms());
     // Columns 45..61 (48 + 13): border, then " Not While ARQ" on the second row.
-    EXPECT_EQ(pc.r8.substr(44, 17), "\xB3 Not While ARQ \xB3"); // PC box characters
-    EXPECT_EQ(pc.r5, scr.row_text(5));
+    EXPECT_EQ(pc.seen[7].substr(44, 17), "\xB3 Not While ARQ \xB3"); // PC box characters
+    EXPECT_EQ(pc.seen[4], scr.row_text(5));
     EXPECT_EQ(row(6), under); // closed again
     EXPECT_EQ(scr.bells, 1);
 }
@@ -74,20 +78,14 @@ TEST_F(ending, notice_while_a_popup_is_open_writes_into_it_and_closes_it) {
     window* before = wcurrent();
     wpopup(10, 3, 40, 12);
     wputs(wcurrent(), "\r\n Call: ");
-    struct peek_clock : fake_clock {
-        std::string seen;
-        void sleep_ms(int ms) override {
-            seen = station_test::rows(1, 25);
-            fake_clock::sleep_ms(ms);
-        }
-    } pc;
+    peek_clock pc;
     clock_install(&pc);
     notice("Invalid Call");
     clock_install(&clk);
-    EXPECT_EQ(pc.mono, 2000);
+    ASSERT_EQ(pc.mono, 2000);
     // Inside the open pop-up (columns 10..40), below what it already showed.
-    EXPECT_NE(pc.seen.find("\xB3 Call:"), std::string::npos);
-    EXPECT_NE(pc.seen.find("\xB3 Invalid Call"), std::string::npos);
+    EXPECT_EQ(pc.seen[4].substr(9, 8), "\xB3 Call: ");
+    EXPECT_EQ(pc.seen[5].substr(9, 14), "\xB3 Invalid Call");
     EXPECT_EQ(scr.bells, 1);
     EXPECT_EQ(wcurrent(), before); // the pop-up is closed
     EXPECT_EQ(rows(1, 25), screen);
