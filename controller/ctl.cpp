@@ -7,8 +7,12 @@
 #include "core/settings.h"
 #include "core/state.h"
 #include "logs/log.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
 
 #include <cstdio>
+#include <string>
 
 ctl_hooks_rec ctl_hooks;
 
@@ -64,6 +68,21 @@ void ctl_show(const char* text) {
         ctl_hooks.show(text);
     else
         std::fputs(text, stderr);
+}
+
+void ctl_missing(const char* reason) {
+    ctl_show(reason);
+    ctl_show("Press any key to continue...\r\n");
+    term_render();
+    kbd_read();
+    const bool on_screen = term_active();
+    run_program_end_hooks(); // the files closed, the terminal given back
+    if (on_screen) {
+        std::string text = reason;
+        std::erase(text, '\r');
+        std::fputs(text.c_str(), stderr);
+    }
+    end_process(0);
 }
 
 void ctl_kbd_focus() {

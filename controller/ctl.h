@@ -65,6 +65,12 @@ void ctl_aab_start();
 void ctl_show(const char* text);
 void ctl_kbd_focus();
 
+// The first ctl_init found no controller (the serial device will not open,
+// no card): `reason` in the channel window with "Press any key to
+// continue...\r\n" after it, a key, every file closed, exit status 0. The
+// reason is repeated on the terminal once the screen has given it back.
+[[noreturn]] void ctl_missing(const char* reason);
+
 // 0x04 passing ctl_putc: the session is over (session_state SBY) and the
 // status line's session field is redrawn. Drivers call it as their build says.
 void ctl_end_code();

@@ -26,6 +26,7 @@
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
+#include "program/args.h"
 #include "program/closing.h"
 #include "program/housekeeping.h"
 #include "program/keys.h"
@@ -97,6 +98,7 @@ void end_on_signal() {
 }
 
 int hfmbx_main(int argc, char** argv, const build_info& b) {
+    program_arguments(argc, argv, b);
     build = &b;
     ctl_install(b.driver);
     signals_setup();

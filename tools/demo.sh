@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Builds the programs and starts hfmbx-pk232 in a demo station directory
-# (./demo) with no radio attached: the operator plays the remote station in
-# the local session.
+# Builds the four programs and the controller emulators (build/, the
+# emulators in build/tools/) and starts hfmbx-pk232 in a demo station
+# directory (./demo) with no radio attached: the operator plays the remote
+# station in the local session.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash tools/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target hfmbx-pk232
+cmake --build build -j "$(nproc)" --target hfmbx-pk232 hfmbx-pci3000 hfmbx-esc hfmbx-word \
+    pk232emu escemu wordemu
 mkdir -p demo
 if [ ! -f demo/ORBE.CNF ] && [ ! -f demo/TARN.CNF ]; then
     cat > demo/ORBE.CNF <<'CNF'

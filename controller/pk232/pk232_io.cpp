@@ -7,7 +7,6 @@
 #include "core/state.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
-#include "platform/process.h"
 #include "platform/serial.h"
 #include "platform/terminal.h"
 
@@ -188,17 +187,15 @@ void pk_init() {
     std::string dev = serial_device_name(settings.amtdev, settings.amtport);
     if (!port.open(dev)) {
         std::string why = "Cannot open " + dev + ": " + port.why() + "\r\n";
-        pk_show(why.c_str());
         // Channel Reset while the device is away (a USB adapter pulled): the
         // port reopens it when it is back, polling goes on meanwhile, and
         // the set-up runs then.
         if (pk.port_opened) {
+            pk_show(why.c_str());
             pk.gate.owed = 1;
             return;
         }
-        pk_show("SIODRV Not Found\r\nPress any key to continue...\r\n");
-        press_any_key();
-        end_process(0);
+        ctl_missing((why + "SIODRV Not Found\r\n").c_str());
     }
     pk.port_opened = 1;
     port.set_line(serial_line_setting(settings.amtrate)); // functions 9 (4) and 6 (0): nothing here
