@@ -4,10 +4,7 @@
 #include "controller/ctl.h"
 #include "core/settings.h"
 #include "core/state.h"
-#include "platform/keyboard.h"
-#include "platform/process.h"
 #include "platform/serial.h"
-#include "platform/terminal.h"
 
 #include <string>
 
@@ -20,12 +17,8 @@ void sio_open(sio_link& s) {
     serial_port& port = serial_get();
     std::string dev = serial_device_name(settings.amtdev, settings.amtport);
     if (!port.open(dev)) {
-        std::string why = "Cannot open " + dev + ": " + port.why() + "\r\n";
-        ctl_show(why.c_str());
-        ctl_show("SIODRV Not Found\r\nPress any key to continue...\r\n");
-        term_render();
-        kbd_read();
-        end_process(0);
+        ctl_missing(
+            ("Cannot open " + dev + ": " + port.why() + "\r\nSIODRV Not Found\r\n").c_str());
     }
     s.opened = 1;
 }
