@@ -8,6 +8,7 @@
 
 struct timer_state {
     int64_t last_tick = 0;      // `now` at the last housekeeping second (0: none yet)
+    int64_t last_tick_mono = 0; // the monotonic clock (ms) at that second
     int16_t ident_due = 0;      // the next a_send of kind 1 identifies the station
     int64_t ident_time = 0;     // start of the current identification period
     int64_t prompt_time = 0;    // start of the login time-out

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int64_t clock_step = 60;     // a larger jump forward is the clock being set
+constexpr int64_t clock_step = 60;     // wall time gained on the monotonic clock: the clock was set
 constexpr int64_t amode_return = 600;  // keyboard mode without a link before the mailbox is back
 constexpr int64_t ident_period = 180;  // the station identifies at least this often
 constexpr int64_t watchdog_time = 600; // link machinery busy without channel activity
@@ -96,13 +96,24 @@ void draw_clock() {
     wselect(con.kbd_wdo);
 }
 
+// The wall clock stepped since the last second: back, or forward by more
+// than a minute beyond the time that really passed. A step of the program
+// that blocked for minutes (the viewer, a shell) is time that passed.
+bool clock_was_set(int64_t mono_ms) {
+    if (tmr.last_tick == 0) return false;
+    if (core.now < tmr.last_tick) return true;
+    const int64_t passed = (mono_ms - tmr.last_tick_mono) / 1000;
+    return core.now - tmr.last_tick > passed + clock_step;
+}
+
 } // namespace
 
 void housekeeping() {
     if (core.now == tmr.last_tick) return;
-    if (tmr.last_tick != 0 && (core.now < tmr.last_tick || core.now > tmr.last_tick + clock_step))
-        rebase_timers();
+    const int64_t mono_ms = clock_mono_ms();
+    if (clock_was_set(mono_ms)) rebase_timers();
     tmr.last_tick = core.now;
+    tmr.last_tick_mono = mono_ms;
 
     if (mbo.disc_armed) disc_timer();
     if (lnk.link_mode == LM_FEC) tmr.prompt_time = chn.activity_time = core.now;

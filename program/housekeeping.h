@@ -7,7 +7,8 @@
 // disconnect, the free-memory field, the return to mailbox mode (AMODE), the
 // identification period, the channel watchdog, the login time-out, and once
 // a minute the update trigger, the alarm hours and the clock. A clock that
-// steps back, or forward by more than a minute, starts every timer anew.
+// is set (steps back, or forward by more than a minute beyond the time that
+// passed) starts every timer anew.
 void housekeeping();
 
 // The timers as the program starts them at `now`: the identification

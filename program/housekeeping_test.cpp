@@ -360,3 +360,16 @@ TEST_F(housekeeping_case, wait_seconds_polls_for_n_plus_1_to_n_plus_2_seconds) {
         }
     }
 }
+
+TEST_F(housekeeping_case, minutes_a_blocking_step_held_the_loop_count_as_time_that_passed) {
+    core.mbo_on = 1;
+    core.logged_in = 0;
+    linked();
+    tmr.prompt_time = core.now;
+    run(100);
+    rc::sent.clear();
+    clk.advance_ms(120'000); // the operator's viewer held the loop for two minutes
+    run(1);
+    EXPECT_EQ(rc::sent, "\x03"
+                        "de K9ABC Timeout SK\n\x04");
+}
