@@ -28,10 +28,12 @@
 // translated. While the card phases a call (0x81) the traffic reports D1-D4
 // change nothing; after 0xDD the next standby report 0x80 is ignored once.
 //
-// The card gives no descriptor to wait on: after each room request the driver
-// asks the main loop for its next polls within 10 ms, for at most ten polls,
-// so the report is read at once and the text waiting for it goes on; an idle
-// card asks nothing and is polled at the main loop's own pace.
+// The card gives no descriptor to wait on, so the driver tells the main loop
+// when to poll it next: within 10 ms after each room request, for at most ten
+// polls, so the report is read at once and the text waiting for it goes on;
+// within 100 ms while a link or transmission is up or text waits; a card in
+// standby with nothing to send asks nothing and is polled at the main loop's
+// own pace (once a clock second, for its room request).
 // Every wait for the card is bounded (controller/give_up.h).
 #pragma once
 #include "controller/charq.h"

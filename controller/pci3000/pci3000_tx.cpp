@@ -16,6 +16,7 @@ constexpr int16_t room_all_sent = 255;
 constexpr int16_t selcal_idle = 999;
 constexpr int16_t room_wait_polls = 10; // a card answers a room request at once
 constexpr int room_wait_ms = 10;
+constexpr int busy_card_ms = 100; // a link or transmission up, or text waiting
 constexpr uint16_t port_status = 0x262;
 constexpr uint8_t st_cannot_take = 0x02;
 
@@ -124,9 +125,13 @@ void pci_transmit() {
         pci.last_room_request = core.now;
         if (pci_write(0xC4)) pci.room_wait = room_wait_polls;
     }
+    // The card has no descriptor to wait on: the main loop is told when to
+    // poll it next.
     if (pci.room_wait > 0) {
         --pci.room_wait;
         wait_poll_within(room_wait_ms);
+    } else if (lnk.link_status != LS_SBY || !empty(pci.tx_q)) {
+        wait_poll_within(busy_card_ms);
     }
     if (pci.room == room_all_sent && lnk.tx_ready == 0 && empty(pci.tx_q) &&
         (lnk.link_status == LS_IDL || lnk.link_status == LS_SBY)) {

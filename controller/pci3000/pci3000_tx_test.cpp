@@ -182,25 +182,34 @@ TEST_F(pci3000_tx, LowercaseTravelsBehindTheNullCodeToTheLastCharacter) {
     EXPECT_EQ(drain_echo(), "Hi!");
 }
 
-// The card has no descriptor: after a room request the driver asks for its
-// next polls soon, until the report is in or ten polls went by.
-TEST_F(pci3000_tx, AfterARoomRequestTheNextPollsComeSoon) {
+// The card has no descriptor: the driver tells the main loop when to poll it
+// next: soon after a room request until the report is in (ten polls at
+// most), every 100 ms while a link is up or text waits, else nothing.
+TEST_F(pci3000_tx, TheCardAsksForItsNextPollWhileItHasWork) {
     auto wait_after_poll = [] {
         ctl_poll();
-        return wait_capped(100);
+        return wait_capped(1000);
     };
-    wait_capped(100); // nothing left from the set-up
-    EXPECT_EQ(wait_after_poll(), 100) << "an idle card asks nothing";
+    wait_capped(1000); // nothing left from the set-up
+    link(LM_FEC, LS_SBY, 0);
+    EXPECT_EQ(wait_after_poll(), 1000) << "a card in standby with nothing to send asks nothing";
 
     ++core.now;
     EXPECT_EQ(wait_after_poll(), 10) << "the request";
     EXPECT_EQ(wait_after_poll(), 10) << "0xC4 read";
-    EXPECT_EQ(wait_after_poll(), 100) << "the room read";
+    EXPECT_EQ(wait_after_poll(), 1000) << "the room read";
 
     card.answer_room = false;
     ++core.now;
     for (int i = 0; i < 10; ++i) EXPECT_EQ(wait_after_poll(), 10) << i;
-    EXPECT_EQ(wait_after_poll(), 100) << "a card that does not answer is not polled fast for ever";
+    EXPECT_EQ(wait_after_poll(), 1000) << "a card that does not answer is not polled fast for ever";
+
+    link(LM_ARQ, LS_IDL, 0);
+    EXPECT_EQ(wait_after_poll(), 100) << "a link is up";
+    link(LM_FEC, LS_SBY, 0);
+    ctl_putc('X');
+    link(LM_FEC, LS_SBY, 0); // text set TFC
+    EXPECT_EQ(wait_after_poll(), 100) << "text waits";
 }
 
 } // namespace
