@@ -96,6 +96,7 @@ void pk_frame_command(const char* text) {
 void pk_queue_command(const char* text) {
     pk.reply_seen = 0;
     pk_frame_command(text);
+    core.pass_busy = 1; // the pump sends it from the next pass on
 }
 
 namespace {

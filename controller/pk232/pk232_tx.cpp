@@ -185,6 +185,7 @@ void pk_poll() {
         if (lnk.link_status != LS_SBY) {
             pk.last_exchange = now;
             charq_puts("\x01\x01\x20\x04\x17", pk.host_q);
+            core.pass_busy = 1;
         }
         charq_get(pk.tx_q);
         pk_pump();
@@ -198,6 +199,7 @@ void pk_poll() {
     pk.last_exchange = now;
     if (empty(pk.hold_q) && empty(pk.tx_q) && !pending) return;
     charq_puts("\x01\x01\x20", pk.host_q);
+    core.pass_busy = 1; // the pump sends the block from the next pass on
     for (int16_t n = 0; n < max_data; ++n) {
         int16_t c = next_data_char();
         if (c == 0) break;
