@@ -1,8 +1,9 @@
 // hfmbx-esc against escemu and hfmbx-word against wordemu, each pair on a
 // pseudo-terminal in tmux: the controller's set-up in its order, the status
-// line following the emulator's link, a call answered with the greeting and
-// the who-are-you, the remote's text on the screen, and the controller left
-// taking no calls when the program ends.
+// line following the emulator's link, a caller's visit (greeting and
+// who-are-you, answerback, login with registration, logout ending the link)
+// with the remote's text on the screen, and the controller left taking no
+// calls when the program ends.
 #include "tests/support/scratch_dir.h"
 #include "tests/support/tmux.h"
 
@@ -11,12 +12,20 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using namespace e2e;
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
 
 // Row 1 of the screen ends with sending/mode/status.
 std::string status_of(const std::string& screen) {
@@ -32,9 +41,13 @@ struct serial_build {
     const char* quiet;              // what the emulator logs once the program ended
 };
 
+void PrintTo(const serial_build& b, std::ostream* os) {
+    *os << b.program;
+}
+
 class serial_build_e2e : public ::testing::TestWithParam<serial_build> {};
 
-TEST_P(serial_build_e2e, StartupLinkAndEndAgainstTheEmulator) {
+TEST_P(serial_build_e2e, StartupCallerVisitAndEndAgainstTheEmulator) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     const serial_build& b = GetParam();
     const std::string bin = HFMBX_BINARY_DIR;
@@ -71,31 +84,37 @@ TEST_P(serial_build_e2e, StartupLinkAndEndAgainstTheEmulator) {
     EXPECT_TRUE(wait_for([&] { return status_of(screen = t.capture("mbx")) == "RCV/FEC/SBY"; }, 20))
         << screen;
 
-    // A call: the link comes up, the mailbox greets the caller and asks
-    // who-are-you, which the remote answers.
+    // A caller's visit: the link comes up, the mailbox greets the caller and
+    // asks who-are-you, which the remote answers; the unknown call logs in,
+    // confirms its call, is registered and told its traffic, and logs out,
+    // which ends the link.
     t.keys("emu", "/link W1XYZ WXYZ");
     EXPECT_TRUE(
         wait_for([&] { return status_of(screen = t.capture("mbx")).find("/ARQ/") == 3; }, 20))
         << screen;
-    EXPECT_TRUE(wait_for(
-        [&] {
-            return emu_log().find("who-are-you: the remote station answers") != std::string::npos;
-        },
-        30))
-        << emu_log();
-    EXPECT_TRUE(wait_for(
-        [&] { return (screen = t.capture("mbx")).find("DE W1XYZ WXYZ") != std::string::npos; }, 20))
-        << screen;
-
-    t.keys("emu", "HELLO FROM W1XYZ");
-    EXPECT_TRUE(wait_for(
-        [&] { return (screen = t.capture("mbx")).find("HELLO FROM W1XYZ") != std::string::npos; },
-        20))
-        << screen;
-
-    t.keys("emu", "/end");
+    const std::vector<std::pair<std::string, std::string>> visit = {
+        {"", "DE N0CALL ORBE 2.08 STANDBY <WRU>"},
+        {"", ".PLEASE LOGIN+?"},
+        {"LOGIN W1XYZ", "PLEASE CONFIRM YOUR CALL 'W1XYZ' - YES/NO+?"},
+        {"YES", "W1XYZ DE N0CALL QRU GA+?"},
+        {"LOGOUT", "W1XYZ DE N0CALL SK"},
+    };
+    size_t from = 0;
+    for (const auto& [line, answer] : visit) {
+        SCOPED_TRACE(answer);
+        if (!line.empty()) t.keys("emu", line);
+        EXPECT_TRUE(wait_for(
+            [&] { return upper(emu_log()).find("MBX: " + answer, from) != std::string::npos; }, 30))
+            << emu_log();
+        from = upper(emu_log()).find("MBX: " + answer, from);
+        if (from == std::string::npos) return;
+    }
+    screen = t.capture("mbx");
+    for (const char* shown : {"DE W1XYZ WXYZ+?", "LOGIN W1XYZ", "YES", "LOGOUT"})
+        EXPECT_NE(screen.find(shown), std::string::npos) << shown << " received:\n" << screen;
     EXPECT_TRUE(wait_for([&] { return status_of(screen = t.capture("mbx")) == "RCV/FEC/SBY"; }, 20))
         << screen;
+    EXPECT_NE(station.read("USERS.VRD").find("W1XYZ"), std::string::npos) << "registered";
 
     // SIGTERM: the controller is left taking no calls, the program ends with 0.
     int pid = t.child_pid("mbx");
