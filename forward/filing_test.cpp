@@ -87,9 +87,7 @@ TEST_F(filing, a_filed_message_is_complete_on_disk) {
     eventlog_open();
     lnk.sending = 1;
     log_in("W1XYZ");
-    say("SP N1XYZ+?");
-    say("YES+?");
-    const int32_t n = xfr.cur_msg;
+    const int32_t n = open_msg("SP N1XYZ+?");
     say("Greetings");
     say("line one");
     EXPECT_EQ(say("NNNN"), "Nr " + std::to_string(n) + " Filed GA+?");
@@ -137,9 +135,7 @@ TEST_F(filing, a_long_bid_is_refused_on_its_cut_form) {
 
 TEST_F(filing, an_abandoned_message_keeps_its_number) {
     log_in("W1XYZ");
-    say("SB ALL+?");
-    say("YES+?");
-    const int32_t n = xfr.cur_msg;
+    const int32_t n = open_msg("SB ALL+?");
     say("Subject");
     say("CNCN");
     EXPECT_EQ(core.session_state, SS_OPN);
@@ -161,9 +157,7 @@ TEST_F(filing, an_intercepted_bulletin_keeps_its_status) {
 
 TEST_F(filing, a_failed_write_is_never_acknowledged) {
     log_in("W1XYZ");
-    say("SP N1XYZ+?");
-    say("YES+?");
-    const int32_t n = xfr.cur_msg;
+    const int32_t n = open_msg("SP N1XYZ+?");
     say("Subject");
     // The disk fills up under the message.
     std::fclose(xfr.rfile);
@@ -190,9 +184,7 @@ TEST_F(filing, link_loss_files_only_a_private_message) {
         restart();
         lnk.sending = 1;
         log_in("W1XYZ");
-        say(c.cmd);
-        say("YES+?");
-        const int32_t n = xfr.cur_msg;
+        const int32_t n = open_msg(c.cmd);
         say("Subject");
         say("half a message");
         close_mbo(1);

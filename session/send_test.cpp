@@ -117,9 +117,7 @@ TEST_F(send_dialogue, the_capture_ends_as_told) {
         restart(c.mars);
         lnk.sending = 1;
         log_in("W1XYZ");
-        say("SP N1XYZ+?");
-        say("YES+?");
-        const int32_t n = xfr.cur_msg;
+        const int32_t n = open_msg("SP N1XYZ+?");
         say("Subject");
         for (const std::string& l : c.lines) say(l);
         EXPECT_EQ(xfr.rfile == nullptr, c.filed);
@@ -134,9 +132,7 @@ TEST_F(send_dialogue, the_capture_ends_as_told) {
 
 TEST_F(send_dialogue, the_first_line_is_cut_at_its_turn) {
     log_in("W1XYZ");
-    say("SP N1XYZ+?");
-    say("YES+?");
-    const int32_t n = xfr.cur_msg;
+    const int32_t n = open_msg("SP N1XYZ+?");
     say("");
     EXPECT_EQ(core.session_state, SS_SBJ);
     EXPECT_EQ(say("Hello there+? more"), "\n");

@@ -50,12 +50,16 @@ std::string mail_test::say(const std::string& line) {
     return drain();
 }
 
-int32_t mail_test::file_msg(const std::string& cmd, const std::string& first,
-                            const std::vector<std::string>& body) {
+int32_t mail_test::open_msg(const std::string& cmd) {
     say(cmd);
     if (core.session_state == SS_CFM2) say("YES+?");
+    return xfr.cur_msg;
+}
+
+int32_t mail_test::file_msg(const std::string& cmd, const std::string& first,
+                            const std::vector<std::string>& body) {
+    const int32_t n = open_msg(cmd);
     if (core.session_state != SS_SBJ && core.session_state != SS_HDR) return 0;
-    const int32_t n = xfr.cur_msg;
     say(first);
     for (const std::string& l : body) say(l);
     say("NNNN");

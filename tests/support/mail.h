@@ -20,6 +20,9 @@ struct mail_test : session_test {
     static std::string drain();
     // One received line and everything sent in answer, pumps included.
     static std::string say(const std::string& line);
+    // The send command, confirmed with YES when asked: the number of the
+    // message opened (xfr.cur_msg).
+    static int32_t open_msg(const std::string& cmd);
     // Sends a message as the logged-in caller: the send command (confirmed
     // with YES unless the caller is an expert), the first line, the body
     // and the end word. Returns the number filed (0 when none was).
