@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "core/state.h"
 #include "forward/transfer_state.h"
+#include "session/help_cmds.h"
 #include "session/login.h"
 #include "session/mbo_state.h"
 #include "session/msg_cmds.h"
@@ -54,19 +55,23 @@ bool need_ok(cmd_need need) {
     return need == NEED_NOTHING || (need == NEED_PRIVILEGED && mbo.privileged);
 }
 
-// Before and after login. The operator alarm (T, 1 field) and the help file
-// (H, HELP) follow LOGIN here once the help commands exist.
+// Before and after login.
 constexpr cmd_row open_commands[] = {
     {MATCH_LOGIN, "", 0, 0, NEED_NOTHING, login_cmd},
+    {MATCH_WORD, "T", 1, 1, NEED_NOTHING, t_cmd},
+    {MATCH_WORD, "H HELP", 0, 0, NEED_NOTHING, help_cmd},
 };
 
-// Command level, in the order the rows are tested. The rows of the help,
-// information, mode and forwarding commands take their places between these
-// as those commands are built: EXPERT ASCII I ERRLOG ERRCLR after LOGOUT;
-// LR after LP; RI RF after RN; AFAF, RFRF, V after the send row.
+// Command level, in the order the rows are tested. The forwarding rows
+// AFAF and RFRF take their places between the send row and V once built.
 constexpr cmd_row opn_commands[] = {
     {MATCH_LAST_END, "", 0, 0, NEED_NOTHING, end_word_cmd},
     {MATCH_WORD, "LOGOUT LOGOFF ZKJ", 0, 0, NEED_NOTHING, logout_cmd},
+    {MATCH_WORD, "EXPERT", 1, 2, NEED_NOTHING, expert_cmd},
+    {MATCH_WORD, "ASCII", 1, 2, NEED_NOTHING, ascii_cmd},
+    {MATCH_WORD, "I", 1, 1, NEED_NOTHING, info_cmd},
+    {MATCH_WORD, "ERRLOG", 1, 1, NEED_NOTHING, errlog_cmd},
+    {MATCH_WORD, "ERRCLR", 1, 1, NEED_NOTHING, errclr_cmd},
     {MATCH_WORD, "L", 0, 0, NEED_NOTHING, l_cmd},
     {MATCH_WORD, "LTO LM", 0, 0, NEED_NOTHING, lto_cmd},
     {MATCH_WORD, "LFM", 0, 0, NEED_NOTHING, lfm_cmd},
@@ -75,10 +80,14 @@ constexpr cmd_row opn_commands[] = {
     {MATCH_WORD, "LT", 0, 0, NEED_NOTHING, lt_cmd},
     {MATCH_TRAFFIC_WORD, "", 0, 0, NEED_NOTHING, traffic_cmd},
     {MATCH_WORD, "LP", 0, 0, NEED_PRIVILEGED, lp_cmd},
+    {MATCH_WORD, "LR", 0, 0, NEED_NOTHING, lr_cmd},
     {MATCH_WORD, "R RH", 2, 2, NEED_NOTHING, r_cmd},
     {MATCH_WORD, "RN RM", 1, 1, NEED_NOTHING, rn_cmd},
+    {MATCH_WORD, "RI", 1, 1, NEED_PRIVILEGED, ri_cmd},
+    {MATCH_WORD, "RF", 1, 1, NEED_PRIVILEGED, rf_cmd},
     {MATCH_WORD, "CANCEL", 2, 2, NEED_NOTHING, cancel_cmd},
     {MATCH_S_PREFIX, "", 2, 0, NEED_NOTHING, send_cmd},
+    {MATCH_WORD, "V", 1, 1, NEED_NOTHING, v_cmd},
 };
 
 bool other_machine_lost(const mbo_input& in) {
