@@ -213,6 +213,7 @@ void pk_init() {
 void pk_setup_when_answering() {
     sio_drain(); // nothing the controller says before its set-up counts
     const uint16_t st = serial_get().status();
+    sio_show_events(); // a device back is told before its set-up
     if (!(st & SIO_CTS) || !(st & SIO_TX_READY)) return;
     pk_show("\r\nThe PK-232 answers: setting it up\r\n");
     setup_and_start();
