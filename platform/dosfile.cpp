@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -240,14 +241,58 @@ FILE* dos_fopen_nocase(const char* dos_name, const char* mode) {
     return dos_fopen(real.c_str(), mode);
 }
 
-bool file_commit(FILE* fp) {
-    if (!fp) return false;
-    bool ok = ::fflush(fp) == 0 && !::ferror(fp);
+namespace {
+
+// The descriptor under a stream opened here (-1 for none).
+int stream_fd(FILE* fp) {
     int fd = ::fileno(fp);
     if (fd < 0) {
         auto it = stream_fds().find(fp);
         if (it != stream_fds().end()) fd = it->second;
     }
+    return fd;
+}
+
+// Writes what the stream holds, so that the file has every byte written.
+bool flushed(FILE* fp) {
+    return __fpending(fp) == 0 || ::fflush(fp) == 0;
+}
+
+} // namespace
+
+long dos_read_at(FILE* fp, void* buf, size_t n, int64_t pos) {
+    if (!fp || pos < 0 || !flushed(fp)) return -1;
+    int fd = stream_fd(fp);
+    if (fd < 0) { // a stream opened elsewhere: read through it
+        if (std::fseek(fp, static_cast<long>(pos), SEEK_SET) != 0) return -1;
+        size_t got = std::fread(buf, 1, n, fp);
+        return std::ferror(fp) ? -1 : static_cast<long>(got);
+    }
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = ::pread(fd, static_cast<char*>(buf) + got, n - got,
+                            static_cast<off_t>(pos + static_cast<int64_t>(got)));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += static_cast<size_t>(r);
+    }
+    return static_cast<long>(got);
+}
+
+int64_t dos_file_size(FILE* fp) {
+    if (!fp || !flushed(fp)) return -1;
+    int fd = stream_fd(fp);
+    if (fd < 0) return std::fseek(fp, 0, SEEK_END) == 0 ? std::ftell(fp) : -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return -1;
+    return st.st_size;
+}
+
+bool file_commit(FILE* fp) {
+    if (!fp) return false;
+    bool ok = ::fflush(fp) == 0 && !::ferror(fp);
+    int fd = stream_fd(fp);
     if (fd >= 0 && files_get().sync(fd) != 0 && errno != EINVAL) ok = false;
     return ok;
 }

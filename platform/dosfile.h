@@ -3,6 +3,7 @@
 // and the commit that puts a file's data on disk. Writes, syncs and renames
 // go through host_files (files.h), where a test can make them fail.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -30,6 +31,15 @@ FILE* dos_fopen_nocase(const char* dos_name, const char* mode);
 // The on-disk name of an operator file, found without regard to case; the
 // mapped name itself when nothing matches.
 std::string dos_find_nocase(const char* dos_name);
+
+// Reads up to n bytes at byte `pos` of the stream's file, as they are on
+// disk (no text translation), without moving the stream (a stream opened
+// elsewhere is read through itself); output the stream holds is written
+// first. The bytes read, -1 on failure.
+long dos_read_at(FILE* fp, void* buf, size_t n, int64_t pos);
+// The length of the stream's file in bytes (its held output written first);
+// -1 on failure.
+int64_t dos_file_size(FILE* fp);
 
 // Flush the stream and make the system write it to disk (fflush + fsync).
 bool file_commit(FILE* fp); // false when the data could not be written

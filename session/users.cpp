@@ -37,9 +37,7 @@ long index_find(const char* call) {
 }
 
 bool read_at(int64_t pos, unsigned char raw[USER_REC_SIZE]) {
-    FILE* fp = users.users_fp;
-    return fp && std::fseek(fp, static_cast<long>(pos), SEEK_SET) == 0 &&
-           std::fread(raw, 1, USER_REC_SIZE, fp) == USER_REC_SIZE;
+    return dos_read_at(users.users_fp, raw, USER_REC_SIZE, pos) == USER_REC_SIZE;
 }
 
 bool write_at(int64_t pos, const user_rec& r) {

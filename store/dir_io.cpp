@@ -36,8 +36,8 @@ int least_recently_used() {
 } // namespace
 
 int64_t dir_length() {
-    if (!store.mcf || std::fseek(store.mcf, 0, SEEK_END) != 0) return 0;
-    long len = std::ftell(store.mcf);
+    if (!store.mcf) return 0;
+    int64_t len = dos_file_size(store.mcf);
     return len < 0 ? 0 : len;
 }
 
@@ -75,18 +75,19 @@ const uint8_t* dir_read(int32_t index, bool backwards, dir_readahead& a) {
     b.data.resize(static_cast<size_t>(max_block) * MSCB_SIZE);
     b.count = 0;
     a.count = 0;
-    if (std::fseek(store.mcf, static_cast<long>(start) * MSCB_SIZE, SEEK_SET) != 0) return nullptr;
-    size_t got = std::fread(b.data.data(), MSCB_SIZE, static_cast<size_t>(want), store.mcf);
+    long got = dos_read_at(store.mcf, b.data.data(), static_cast<size_t>(want) * MSCB_SIZE,
+                           static_cast<int64_t>(start) * MSCB_SIZE);
+    if (got < 0) return nullptr;
     b.first = a.first = start;
-    b.count = a.count = static_cast<int32_t>(got);
+    b.count = a.count = static_cast<int32_t>(got / MSCB_SIZE);
     if (!holds(b, index)) return nullptr;
     return record_in(b, index);
 }
 
 bool dir_read_one(int32_t index, uint8_t* out, int n) {
     if (!store.mcf || index < 0) return false;
-    if (std::fseek(store.mcf, static_cast<long>(index) * MSCB_SIZE, SEEK_SET) != 0) return false;
-    return std::fread(out, 1, static_cast<size_t>(n), store.mcf) == static_cast<size_t>(n);
+    return dos_read_at(store.mcf, out, static_cast<size_t>(n),
+                       static_cast<int64_t>(index) * MSCB_SIZE) == n;
 }
 
 bool dir_write(int64_t pos, const uint8_t rec[MSCB_SIZE]) {
