@@ -74,9 +74,10 @@ void ctl_missing(const char* reason) {
     ctl_show(reason);
     ctl_show("Press any key to continue...\r\n");
     term_render();
+    run_file_end_hooks(); // the key may be hours away: nothing is left open meanwhile
     kbd_read();
     const bool on_screen = term_active();
-    run_program_end_hooks(); // the files closed, the terminal given back
+    run_program_end_hooks(); // the terminal given back
     if (on_screen) {
         std::string text = reason;
         std::erase(text, '\r');

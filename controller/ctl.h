@@ -67,7 +67,7 @@ void ctl_kbd_focus();
 
 // The first ctl_init found no controller (the serial device will not open,
 // no card): `reason` in the channel window with "Press any key to
-// continue...\r\n" after it, a key, every file closed, exit status 0. The
+// continue...\r\n" after it, every file closed, a key, exit status 0. The
 // reason is repeated on the terminal once the screen has given it back.
 [[noreturn]] void ctl_missing(const char* reason);
 

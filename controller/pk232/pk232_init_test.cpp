@@ -72,7 +72,18 @@ TEST_F(pk232_init, DeviceThatCannotBeOpenedEndsTheProgram) {
     pk_reset(); // the first start
     port.present = false;
     settings.amtport = 2;
-    keys.push(K_ENTER);
+    // The station's files close before the key is waited for.
+    static bool files_closed;
+    files_closed = false;
+    at_program_end([] { files_closed = true; });
+    struct key_after_close : fake_keyboard {
+        bool closed_first = false;
+        uint16_t read() override {
+            closed_first = files_closed;
+            return K_ENTER;
+        }
+    } key;
+    kbd_install(&key);
     testing::internal::CaptureStderr();
     int status = -1;
     try {
@@ -82,10 +93,11 @@ TEST_F(pk232_init, DeviceThatCannotBeOpenedEndsTheProgram) {
     }
     std::string shown = testing::internal::GetCapturedStderr();
     process_install(nullptr);
+    kbd_install(&keys);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(shown, "Cannot open /dev/ttyS2: No such device\r\nSIODRV Not Found\r\nPress any key "
                      "to continue...\r\n");
-    EXPECT_TRUE(keys.keys.empty());
+    EXPECT_TRUE(key.closed_first);
     EXPECT_TRUE(port.out.empty());
 }
 
