@@ -54,5 +54,6 @@ sleep "$seconds"
 t1=$(ticks)
 echo "screen:"
 tmux_ capture-pane -p -t t:mbx | sed -n '1p;2,6p'
+echo "measured: process $pid ($(cat /proc/$pid/comm 2>/dev/null))"
 awk -v d=$((t1 - t0)) -v hz="$hz" -v s="$seconds" -v p="$program" -v e="$emulator" \
     'BEGIN { printf "%s with %s: %d ticks in %d s = %.3f%% of a core\n", p, e, d, s, 100 * d / hz / s }'
