@@ -30,7 +30,7 @@ int16_t suspend_io();
 void resume_io();
 
 // Operator alarm tone of `freq` hertz for `seconds` (the bell where the
-// terminal has no speaker).
+// terminal has no speaker); the controller is kept polled while it sounds.
 void speaker(int16_t freq, int16_t seconds);
 
 // The ERRLOG line for `text` at time `t`: date text, two blanks, text, CR LF.

@@ -219,6 +219,12 @@ void speaker(int16_t freq, int16_t seconds) {
         scr.put(0x07);
         term_render();
     }
-    clock_sleep_ms(seconds > 0 ? seconds * 1000 : 0);
+    // The controller is kept polled meanwhile (the text queued before the
+    // tone goes out); an end signal cuts the tone short.
+    const int64_t until = clock_mono_ms() + (seconds > 0 ? seconds * 1000 : 0);
+    while (clock_mono_ms() < until && !end_signal_pending()) {
+        ctl_poll();
+        clock_sleep_ms(10);
+    }
     if (tone) speaker_off();
 }

@@ -14,6 +14,7 @@
 #include "logs/eventlog.h"
 #include "logs/log.h"
 #include "logs/printer.h"
+#include "platform/station_lock.h"
 #include "session/mbo_state.h"
 #include "session/users.h"
 #include "store/store_state.h"
@@ -37,4 +38,5 @@ void reset_all() {
     transfer_reset();
     forward_reset();
     mbo_reset();
+    station_unlock();
 }
