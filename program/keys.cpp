@@ -5,6 +5,7 @@
 
 #include "channel/a_send.h"
 #include "channel/kbd_line.h"
+#include "console/call_dialog.h"
 #include "console/external.h"
 #include "console/layout.h"
 #include "console/window.h"
@@ -18,6 +19,7 @@
 #include "logs/eventlog.h"
 #include "logs/log.h"
 #include "logs/printer.h"
+#include "manager/mgr.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/dosfile.h"
@@ -25,9 +27,12 @@
 #include "platform/process.h"
 #include "platform/terminal.h"
 #include "platform/textline.h"
+#include "program/calling.h"
 #include "program/closing.h"
 #include "program/housekeeping.h"
+#include "program/send_file.h"
 #include "session/mbo_state.h"
+#include "session/session_files.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -128,7 +133,7 @@ void kbd_dispatch() {
         set_kbd_msgmgr();
     if (ch == 0) return;
     switch (core.console_mode) {
-    case CM_MSGMGR: break; // the message manager's command line is not built yet: dropped
+    case CM_MSGMGR: mgr_key(ch); break;
     case CM_CHANNEL: channel_key(ch); break;
     case CM_LOCAL: ctl_local_key(ch); break;
     default: break;
@@ -169,6 +174,50 @@ bool menu_monitor() {
 }
 bool menu_break() {
     if (lnk.sending == 0 && lnk.link_mode == LM_ARQ) ctl_putc(0x03);
+    return true;
+}
+bool menu_call() {
+    if (core.monitoring) {
+        notice("Not While Monitoring");
+        return true;
+    }
+    fwd.fwd_dialled = 0;
+    arq_call();
+    return true;
+}
+// Forwarding: a call to the partner, which forwards once it answers; on a
+// link that is not phasing, a forwarding pass once this station sends.
+bool menu_forward() {
+    if (core.monitoring) {
+        notice("Not While Monitoring");
+    } else if (lnk.link_mode == LM_FEC) {
+        fwd.fwd_dialled = 1;
+        arq_call();
+    } else if (lnk.link_mode == LM_ARQ && lnk.link_status < LS_PHA) {
+        fwd.fwd_request = 1;
+    }
+    return true;
+}
+bool menu_change_call() {
+    call_dialog();
+    return true;
+}
+bool menu_identify() {
+    identify();
+    return true;
+}
+bool menu_send_file() {
+    send_file_dialog();
+    return true;
+}
+bool menu_logout() {
+    if (core.monitoring) return true;
+    if (lnk.link_mode != LM_ARQ) {
+        notice("Not Connected");
+        return true;
+    }
+    identify();
+    kbd_puts(settings.mars ? "ZKJ\n" : "Logout\n");
     return true;
 }
 bool menu_end_link() {
@@ -252,11 +301,6 @@ bool menu_local_off() {
     core.console_mode = CM_CHANNEL;
     return true;
 }
-// Entries whose dialogs are still to come: the selection closes the menu.
-bool menu_pending() {
-    return true;
-}
-
 struct menu_row {
     char key;
     const char* label;      // null: not listed
@@ -267,13 +311,13 @@ struct menu_row {
 const menu_row menu_rows[] = {
     {'A', " A - ARQ Monitor", nullptr, menu_monitor},
     {'B', " B - ARQ Break", nullptr, menu_break},
-    {'C', " C - ARQ Call...", nullptr, menu_pending},
-    {'D', " D - ARQ Autoforward...", nullptr, menu_pending},
+    {'C', " C - ARQ Call...", nullptr, menu_call},
+    {'D', " D - ARQ Autoforward...", nullptr, menu_forward},
     {'E', " E - End Link", nullptr, menu_end_link},
-    {'F', " F - Change Remote Call...", nullptr, menu_pending},
+    {'F', " F - Change Remote Call...", nullptr, menu_change_call},
     {'G', " G - GMT/Local Time", " G - Zulu/Local Time", menu_clock},
     {'H', " H - Additional Help...", nullptr, menu_help},
-    {'I', " I - Identify", nullptr, menu_pending},
+    {'I', " I - Identify", nullptr, menu_identify},
     {'J', " J - Read Event Log", nullptr, menu_event_log},
     {'K', " K - Keyboard/Mailbox", nullptr, menu_mailbox},
     {'L', " L - Read Log", nullptr, menu_log},
@@ -282,10 +326,10 @@ const menu_row menu_rows[] = {
     {'P', " P - Printer On/Off", nullptr, menu_printer},
     {'Q', " Q - Quit...", nullptr, menu_quit},
     {'R', " R - Channel Reset", nullptr, menu_reset},
-    {'S', " S - Send File...", nullptr, menu_pending},
+    {'S', " S - Send File...", nullptr, menu_send_file},
     {'T', " T - Carrier Test", nullptr, menu_carrier_test},
     {'W', " W - Clear Windows", nullptr, menu_clear},
-    {'Z', " Z - MERVOX Logout", nullptr, menu_pending},
+    {'Z', " Z - MERVOX Logout", nullptr, menu_logout},
     {'{', nullptr, nullptr, menu_local_on},
     {'}', nullptr, nullptr, menu_local_off},
 };
@@ -354,7 +398,7 @@ void toggle_mailbox() {
         core.mbo_on = 0;
         ctl_abort(0);
         a_send(ID_NEVER, "\nCNCN +?");
-        // The session's open files are closed here once the command interpreter exists.
+        close_files();
         return;
     }
     if (lnk.link_status == LS_PHA) {
@@ -365,8 +409,10 @@ void toggle_mailbox() {
     const bool linked = lnk.link_mode == LM_ARQ && lnk.link_status != LS_SBY;
     if (core.mbo_on) {
         ctl_abort(0);
-        // The session's open files are closed here once the command interpreter exists.
-        if (core.session_state != SS_SBY) core.session_state = SS_OPN;
+        close_files();
+        // Command level only for a caller who logged in; anyone else
+        // starts again from the login.
+        if (core.session_state != SS_SBY) core.session_state = core.logged_in ? SS_OPN : SS_SBY;
         core.mbo_on = 0;
         if (!linked) return;
         if (mbo.ncnc_due) {

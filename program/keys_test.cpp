@@ -16,6 +16,8 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/station.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -236,8 +238,17 @@ TEST_F(keys, menu_entries) {
          [] { return core.console_mode == CM_CHANNEL; }},
         {"M message manager", key_of_char('m'), [] {}, "",
          [] { return core.console_mode == CM_MSGMGR; }},
-        {"C not built: nothing", key_of_char('c'), [] {}, "",
-         [] { return core.console_mode == CM_CHANNEL; }},
+        {"C while monitoring: a notice", key_of_char('c'), [] { core.monitoring = 1; }, "",
+         [] { return scr.bells == 1 && core.monitoring == 1; }},
+        {"D while monitoring: a notice", key_of_char('d'), [] { core.monitoring = 1; }, "",
+         [] { return scr.bells == 1 && fwd.fwd_dialled == 0; }},
+        {"D on a link: forwarding once this station sends", key_of_char('d'), [] { arq(); }, "",
+         [] { return fwd.fwd_request == 1 && fwd.fwd_dialled == 0; }},
+        {"D while phasing: nothing", key_of_char('d'), [] { arq(LS_PHA); }, "",
+         [] { return fwd.fwd_request == 0 && fwd.fwd_dialled == 0; }},
+        {"Z without a link: a notice", key_of_char('z'), [] {}, "", [] { return scr.bells == 1; }},
+        {"Z while monitoring: nothing", key_of_char('z'), [] { core.monitoring = 1; }, "",
+         [] { return scr.bells == 0; }},
     };
     for (const c& k : cases) {
         set_kbd_channel();
@@ -246,6 +257,8 @@ TEST_F(keys, menu_entries) {
         lnk = link_state{};
         tmr.local_clock = 1;
         tmr.clock_redraw = 0;
+        fwd.fwd_request = fwd.fwd_dialled = 0;
+        scr.bells = 0;
         k.before();
         rc::sent.clear();
         if (k.key == key_of_char('t'))
@@ -255,6 +268,173 @@ TEST_F(keys, menu_entries) {
         EXPECT_EQ(rc::sent, k.sent) << k.name;
         EXPECT_TRUE(k.after()) << k.name;
     }
+}
+
+TEST_F(keys, c_and_d_call_the_selcal_of_the_call_typed) {
+    struct c {
+        const char* name;
+        uint16_t entry;
+        const char* typed;
+        const char* sent;
+        int16_t dialled;
+    };
+    const c cases[] = {
+        {"C: the SELCAL derived", key_of_char('c'), "w1xyz\r", "\x01WXYZ\r", 0},
+        {"D: the partner forwards once it answers", key_of_char('D'), "w1xyz\r", "\x01WXYZ\r", 1},
+        {"a short SELCAL padded to four", key_of_char('c'), "w1xyz/ab\r",
+         "\x01"
+         "AB  \r",
+         0},
+        {"cancelled: no call", key_of_char('d'), "w1\x1b", "", 1},
+    };
+    for (const c& k : cases) {
+        set_kbd_channel();
+        std::strcpy(core.remote_call, "****");
+        core.remote_selcal[0] = '\0';
+        core.mbo_on = 1;
+        fwd.fwd_dialled = 1;
+        rc::sent.clear();
+        skb.push(K_TAB);
+        skb.push(k.entry);
+        skb.type(k.typed);
+        while (skb.hit()) kbd_dispatch();
+        EXPECT_EQ(rc::sent, k.sent) << k.name;
+        EXPECT_EQ(fwd.fwd_dialled, k.dialled) << k.name;
+        EXPECT_EQ(core.mbo_on, 0) << k.name; // calls are made in keyboard mode
+        if (*k.sent) {
+            EXPECT_EQ(row(22).substr(0, 15), "Calling: W1XYZ/") << k.name;
+            EXPECT_NE(row(22).find(" on AMTOR"), std::string::npos) << k.name;
+        }
+    }
+    EXPECT_EQ(row(22).find("/AB "), std::string::npos); // the cancelled call wrote nothing
+}
+
+TEST_F(keys, a_call_during_a_link_ends_it_as_a_lost_link_first) {
+    arq();
+    core.session_state = SS_OPN;
+    core.logged_in = 1;
+    std::strcpy(core.remote_call, "W1XYZ");
+    std::strcpy(core.remote_selcal, "WXYZ");
+    tmr.prev_link_mode = LM_ARQ;
+    const int64_t t = clk.wall();
+    press({K_TAB, key_of_char('c'), key_of_char('k'), key_of_char('1'), key_of_char('a'),
+           key_of_char('b'), key_of_char('c'), K_ENTER});
+    // Standby, a second's wait, then the call.
+    EXPECT_EQ(rc::sent, "\033A\x01KABC\r");
+    EXPECT_GE(clk.wall() - t, 2);
+    EXPECT_EQ(core.session_state, SS_SBY);
+    EXPECT_EQ(core.logged_in, 0);
+    EXPECT_EQ(core.mbo_on, 0);    // no greeting for the called station
+    EXPECT_EQ(mbo.disc_armed, 0); // the new link is not dropped later
+    EXPECT_EQ(rc::aborts, "11");  // the line editor's word, as on a lost link
+    // The link watch does not take the old link's end for a lost link again.
+    lnk.link_mode = LM_FEC;
+    lnk.link_status = LS_SBY;
+    passes();
+    EXPECT_EQ(rc::aborts, "11");
+    // Cancelled during a link: the link and its session stay.
+    arq();
+    tmr.prev_link_mode = LM_ARQ;
+    core.session_state = SS_OPN;
+    core.logged_in = 1;
+    rc::sent.clear();
+    press({K_TAB, key_of_char('c'), K_ESC});
+    EXPECT_EQ(rc::sent, "");
+    EXPECT_EQ(core.logged_in, 1);
+    EXPECT_EQ(core.session_state, SS_OPN);
+}
+
+TEST_F(keys, i_and_z_identify_the_station) {
+    struct c {
+        const char* name;
+        uint16_t entry;
+        int16_t mars;
+        const char* suffix;
+        const char* sent;
+    };
+    const c cases[] = {
+        {"I", key_of_char('i'), 0, "", "\nW1XYZ de N0CALL\n"},
+        {"I with a suffix", key_of_char('i'), 0, "P", "\nW1XYZ de N0CALL/P\n"},
+        {"Z", key_of_char('z'), 0, "", "\nW1XYZ de N0CALL\nLogout\n"},
+        {"Z, message center", key_of_char('z'), 1, "", "\nW1XYZ de N0CALL\nZKJ\n"},
+    };
+    for (const c& k : cases) {
+        arq();
+        settings.mars = k.mars;
+        std::strcpy(settings.mycall, "N0CALL");
+        std::strcpy(settings.mysuffix, k.suffix);
+        std::strcpy(core.remote_call, "W1XYZ");
+        tmr.ident_due = 1;
+        rc::sent.clear();
+        press({K_TAB, k.entry});
+        EXPECT_EQ(rc::sent, k.sent) << k.name;
+        EXPECT_EQ(tmr.ident_due, 0) << k.name;
+    }
+}
+
+TEST_F(keys, send_file) {
+    using namespace std::string_literals;
+    dir.write("Notes.txt", "LINE ONE\r\n");
+    dir.write("MESSAGES/17", "STORED\r\n");
+    ASSERT_EQ(::mkfifo((dir.path() + "/PIPE").c_str(), 0600), 0);
+    auto type = [&](const char* text) { skb.type(text); };
+    auto first_line = [] {
+        char buf[64] = "";
+        if (!xfr.send_fp || !std::fgets(buf, sizeof buf, xfr.send_fp)) return std::string("-");
+        return std::string(buf);
+    };
+    // Not while the other station has the turn: a notice and no dialog.
+    arq();
+    lnk.sending = 0;
+    int64_t t = clk.wall();
+    press({K_TAB, key_of_char('s'), key_of_char('1'), key_of_char('7'), K_ENTER});
+    EXPECT_EQ(scr.bells, 1);
+    EXPECT_GE(clk.wall() - t, 2); // the notice's two seconds
+    EXPECT_EQ(xfr.send_fp, nullptr);
+    EXPECT_EQ(rc::sent, "17\n"); // the name went to the channel
+    struct c {
+        const char* name;
+        const char* typed;
+        const char* line; // the file's first line; "-" none open
+        int16_t bells;
+    };
+    const c cases[] = {
+        {"a file of the station directory, any case", "NOTES.TXT\r", "LINE ONE\n", 0},
+        {"a stored message", "17\r", "STORED\n", 0},
+        {"missing", "18\r", "-", 1},
+        {"a FIFO never ends: not a file to send", "PIPE\r", "-", 1},
+        {"Esc", "17\x1b", "-", 0},
+        {"no name", "\r", "-", 0},
+    };
+    for (const c& k : cases) {
+        lnk.sending = 1;
+        scr.bells = 0;
+        skb.screens.clear();
+        skb.push(K_TAB);
+        skb.push(key_of_char('s'));
+        type(k.typed);
+        while (skb.hit()) kbd_dispatch();
+        EXPECT_NE(skb.screens.at(2).find("File to send:"), std::string::npos) << k.name;
+        EXPECT_EQ(first_line(), k.line) << k.name;
+        EXPECT_EQ(xfr.send_fp_is_operator, xfr.send_fp ? 1 : 0) << k.name;
+        EXPECT_EQ(scr.bells, k.bells) << k.name;
+        if (xfr.send_fp) std::fclose(xfr.send_fp);
+        xfr.send_fp = nullptr;
+        xfr.send_fp_is_operator = 0;
+    }
+    // A second file takes the place of one still being sent; a name not
+    // found leaves the first going.
+    lnk.sending = 1;
+    press({K_TAB, key_of_char('s'), key_of_char('1'), key_of_char('7'), K_ENTER});
+    FILE* first = xfr.send_fp;
+    ASSERT_NE(first, nullptr);
+    press({K_TAB, key_of_char('s'), key_of_char('9'), K_ENTER});
+    EXPECT_EQ(xfr.send_fp, first);
+    skb.push(K_TAB);
+    skb.push(key_of_char('s'));
+    type("notes.txt\r");
+    while (skb.hit()) kbd_dispatch();
+    EXPECT_EQ(first_line(), "LINE ONE\n");
 }
 
 TEST_F(keys, w_clears_both_windows) {
@@ -336,6 +516,25 @@ TEST_F(keys, the_mailbox_switch_tells_a_linked_station) {
         EXPECT_EQ(scr.bells, k.status == LS_PHA ? 1 : 0) << k.name;
         EXPECT_EQ(mbo.ncnc_due, 0) << k.name;
     }
+    // Off: the session's files are closed; a caller who logged in stays at
+    // command level, anyone else starts again from the login.
+    for (int16_t logged : {1, 0}) {
+        arq();
+        core.mbo_on = 1;
+        core.session_state = SS_OUT;
+        core.logged_in = logged;
+        xfr.xmit_fp = std::tmpfile();
+        xfr.send_fp = std::tmpfile();
+        toggle_mailbox();
+        EXPECT_EQ(xfr.xmit_fp, nullptr);
+        EXPECT_EQ(xfr.send_fp, nullptr);
+        EXPECT_EQ(core.session_state, logged ? SS_OPN : SS_SBY);
+        rc::sent.clear();
+        toggle_mailbox(); // on again: the caller is told what to do
+        EXPECT_EQ(rc::sent,
+                  logged ? "\x03\x03\n.MBO On GA+?" : "\x03\x03\n.MBO On - Please Login+?");
+    }
+    core.logged_in = 0;
     // Forwarding in progress: stopped with CNCN, mailbox off.
     core.mbo_on = 1;
     core.fwd_active = 1;

@@ -74,6 +74,11 @@ void keyboard_link() {
 
 } // namespace
 
+void link_lost() {
+    kbd_putc(0x1B, 0);
+    if (session_left()) close_mbo(1);
+}
+
 void link_watch() {
     const bool arq = lnk.link_mode == LM_ARQ;
     const bool was_arq = tmr.prev_link_mode == LM_ARQ;
@@ -84,10 +89,7 @@ void link_watch() {
         core.session_state = SS_SBY;
         redraw.status_dirty = 1;
     }
-    if (was_arq && !arq) {
-        kbd_putc(0x1B, 0);
-        if (session_left()) close_mbo(1);
-    }
+    if (was_arq && !arq) link_lost();
     // A forwarding pass ends with its link, lost or ended.
     if ((core.fwd_call || core.fwd_active) && !arq) close_mbo(1);
     if (core.mbo_on == 0 || core.session_state == SS_SBY) mbo.ncnc_due = 0;

@@ -5,3 +5,6 @@
 
 // Every main-loop pass, after the controller poll.
 void link_watch();
+// The steps of a lost ARQ link: the line editor's word dropped, and the
+// session closed when anything of it is left.
+void link_lost();

@@ -1,0 +1,61 @@
+// The ARQ call and the identification.
+#include "program/calling.h"
+
+#include "channel/channel.h"
+#include "channel/kbd_line.h"
+#include "console/call_dialog.h"
+#include "console/window.h"
+#include "controller/ctl.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/timers.h"
+#include "program/housekeeping.h"
+#include "program/link_watch.h"
+#include "session/mbo_state.h"
+
+#include <cstdio>
+#include <cstring>
+
+void arq_call() {
+    core.mbo_on = 0;
+    if (!call_dialog()) return;
+    if (lnk.link_mode == LM_ARQ) {
+        // The link ends with the standby below: its session is closed now,
+        // the mailbox stays off for the call, and the link watch does not
+        // take the end for a lost link later (its Esc would cut the call).
+        link_lost();
+        core.mbo_on = 0;
+        mbo.disc_armed = 0;
+        tmr.prev_link_mode = LM_FEC;
+    }
+    tmr.prompt_time = chn.activity_time = core.now;
+    // Exactly four SELCAL characters: a shorter one is padded with blanks.
+    char selcal[5];
+    std::snprintf(selcal, sizeof selcal, "%-4.4s", core.remote_selcal);
+    char line[sizeof core.remote_call + sizeof core.remote_selcal + 32];
+    std::snprintf(line, sizeof line, "Calling: %s/%s on AMTOR\r\n", core.remote_call,
+                  core.remote_selcal);
+    wputs(wcurrent(), line);
+    wclreol();
+    if (!(lnk.link_mode == LM_FEC && lnk.link_status == LS_SBY)) {
+        core.monitoring = 0;
+        ctl_puts("\033A");
+        wait_seconds(1);
+    }
+    ctl_putc(0x01);
+    ctl_puts(selcal);
+    ctl_putc('\r');
+}
+
+void identify() {
+    kbd_putc('\n', 0);
+    kbd_puts(core.remote_call);
+    kbd_puts(" de ");
+    kbd_puts(settings.mycall);
+    if (settings.mysuffix[0]) {
+        kbd_putc('/', 0);
+        kbd_puts(settings.mysuffix);
+    }
+    kbd_putc('\n', 0);
+    tmr.ident_due = 0;
+}
