@@ -57,6 +57,9 @@ void text_line(mbo_input& in) {
     if (xfr.rfile && (end_of_message(in) || (!xfr.afwd_in && in.has_over))) a_close_rfile();
     if (!xfr.rfile) {
         xfr.rline_check = xfr.afwd_in = 0;
+        // A file closed under the capture (the operator's abort) leaves
+        // nothing to fill: back to command level.
+        if (core.session_state == SS_INP) set_state(SS_OPN);
         return;
     }
     if (xfr.rline_check && !xfr.rline_pending) rline_fix(in.line);
