@@ -25,7 +25,6 @@
 #include "platform/dosfile.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
-#include "platform/station_lock.h"
 #include "platform/terminal.h"
 #include "program/args.h"
 #include "program/closing.h"
@@ -36,33 +35,11 @@
 #include "session/mbo_line.h"
 #include "session/users.h"
 #include "store/msdir.h"
+#include "store/scrub.h"
 
 #include <cstdio>
 
-namespace {
-
-// One mailbox a station: a second one would share the register, the
-// directory and the logs with the first.
-void lock_station() {
-    long holder = 0;
-    const lock_result r = station_lock(&holder);
-    if (r == LOCK_TAKEN) return;
-    const char* program = build && build->program ? build->program : "hfmbx";
-    if (r == LOCK_HELD)
-        std::fprintf(stderr,
-                     "%s: this station directory is in use: process %ld holds %s.\n"
-                     "Only one mailbox may run in a station directory.\n",
-                     program, holder, station_lock_file);
-    else
-        std::fprintf(stderr, "%s: cannot open the lock file %s of this station directory.\n",
-                     program, station_lock_file);
-    end_process(1);
-}
-
-} // namespace
-
 void startup(const char* argv0) {
-    lock_station();
     core.now = clock_wall();
     core.program_path = resolve_program_path(argv0);
     dos_mkdir("MESSAGES");
@@ -73,6 +50,7 @@ void startup(const char* argv0) {
     if (settings.heap) show_memory();
     user_open();
     printer_open();
+    recover_mcf(); // a scrub cut short left no MSDIR.VRD
     open_mcf();
     log_open();
     eventlog_open();

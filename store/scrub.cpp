@@ -1,0 +1,205 @@
+// The nightly scrub: write, sync, keep the old name, rename over; archive
+// the dropped texts last. Start-up recovery of a half-replaced directory.
+#include "store/scrub.h"
+
+#include "core/fatal.h"
+#include "core/state.h"
+#include "platform/dirsync.h"
+#include "platform/dosfile.h"
+#include "platform/doslink.h"
+#include "platform/files.h"
+#include "platform/timefmt.h"
+#include "store/dir_io.h"
+#include "store/msdir.h"
+#include "store/search.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr const char* dir_name = "MESSAGES\\MSDIR.VRD";
+constexpr const char* temp_name = "MESSAGES\\TEMPMSCF.VRD";
+constexpr const char* old_name = "MESSAGES\\MSDIR.OLD";
+
+constexpr int64_t one_day = 86400;
+constexpr int64_t three_weeks = 1814400;
+
+// A dropped record: what its archive note and file names need.
+struct dropped_msg {
+    int32_t number;
+    mscb rec;
+};
+
+bool put_record(FILE* fp, const mscb& m) {
+    uint8_t b[MSCB_SIZE];
+    mscb_encode(m, b);
+    return std::fwrite(b, 1, MSCB_SIZE, fp) == MSCB_SIZE;
+}
+
+mscb scrub_header(int32_t last) {
+    mscb h;
+    init_mscb(h, 0, last, "NIL", "", "NIL", "");
+    h.flags = 0;
+    h.number_text[0] = 0;
+    return h;
+}
+
+// Copies a whole file (a file system without hard links keeps MSDIR.OLD so).
+bool copy_file(const char* from, const char* to) {
+    FILE* in = dos_fopen(from, "rb");
+    if (!in) return false;
+    FILE* out = dos_fopen(to, "wb");
+    bool ok = out != nullptr;
+    char buf[65536];
+    size_t n;
+    while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0)
+        ok = std::fwrite(buf, 1, n, out) == n;
+    ok = ok && !std::ferror(in);
+    if (out) ok = file_commit(out) && std::fclose(out) == 0 && ok;
+    std::fclose(in);
+    return ok && dos_sync_dir(to);
+}
+
+// Writes the new directory into TEMPMSCF.VRD and syncs it; the dropped
+// records are collected for archiving. False on any failed write or sync.
+bool write_new_dir(FILE* out, int32_t last, std::vector<dropped_msg>& drop, scrub_result& r) {
+    bool ok = put_record(out, scrub_header(last));
+    int32_t highest = last;
+    mscb_search s;
+    for (mscb* m = search_start(s, FM_MINNUM | FM_CANCELLED, 0xFFFF, 1, nullptr, false); m && ok;
+         m = search_next(s)) {
+        highest = std::max(highest, m->number);
+        if (scrub_drops(*m, core.now)) {
+            drop.push_back({m->number, *m});
+            ++r.dropped;
+            continue;
+        }
+        ++r.kept;
+        m->dir_pos = r.kept * MSCB_SIZE;
+        ok = put_record(out, *m);
+    }
+    // The walk must have ended at the end of the file, not at a read that
+    // failed: a record left out here would be lost with the old directory.
+    if (ok && s.ahead.first != dir_whole_records()) ok = false;
+    // A header behind its records is raised: no number is issued twice.
+    if (ok && highest > last)
+        ok = std::fseek(out, 0, SEEK_SET) == 0 && put_record(out, scrub_header(highest));
+    return ok && file_commit(out);
+}
+
+void archive(const dropped_msg& d) {
+    char msg[40], arc[40];
+    std::snprintf(msg, sizeof msg, "MESSAGES\\%ld", static_cast<long>(d.number));
+    std::snprintf(arc, sizeof arc, "ARCHIVE\\%ld", static_cast<long>(d.number));
+    dos_remove(arc);
+    if (!dos_exists(msg)) return;
+    archive_tag(msg, d.rec);
+    // One folder sync for all of them at the end: an archive move lost to a
+    // power cut leaves the text in MESSAGES, nothing worse.
+    files_get().rename(dos_path(msg).c_str(), dos_path(arc).c_str());
+}
+
+// The last number in the header of a directory file; -1 when it has none.
+int32_t header_number(const char* name) {
+    FILE* fp = dos_fopen(name, "rb");
+    if (!fp) return -1;
+    uint8_t b[MSCB_SIZE];
+    bool whole = std::fread(b, 1, MSCB_SIZE, fp) == MSCB_SIZE;
+    std::fclose(fp);
+    return whole ? std::max(0, mscb_raw_i32(b, MO_NUMBER)) : -1;
+}
+
+bool set_header_number(const char* name, int32_t n) {
+    FILE* fp = dos_fopen(name, "r+b");
+    if (!fp) return false;
+    uint8_t b[4];
+    le_put32(b, static_cast<uint32_t>(n));
+    bool ok = std::fseek(fp, MO_NUMBER, SEEK_SET) == 0 && std::fwrite(b, 1, 4, fp) == 4;
+    ok = file_commit(fp) && ok;
+    return std::fclose(fp) == 0 && ok;
+}
+
+} // namespace
+
+bool scrub_drops(const mscb& m, int64_t now) {
+    if (m.flags & MS_CANCELLED) return true;
+    if ((m.flags & MS_FORWARDED) && m.filed + one_day < now) return true;
+    if ((m.flags & MS_PENDING) && m.filed + three_weeks < now) return true;
+    const uint16_t packet_bulletin = MS_BULLETIN | MS_PACKET;
+    return (m.flags & packet_bulletin) == packet_bulletin && m.filed + three_weeks < now;
+}
+
+std::string archive_note(const mscb& m, int64_t t) {
+    const std::tm g = gmt_tm(t);
+    char buf[128];
+    if (m.at[0])
+        std::snprintf(buf, sizeof buf, "\n[Archived:%02d%02d%02d/%02d%02dZ Msg To:%s@%s]\n",
+                      g.tm_year, g.tm_mon + 1, g.tm_mday, g.tm_hour, g.tm_min, m.to, m.at);
+    else
+        std::snprintf(buf, sizeof buf, "\n[Archived:%02d%02d%02d/%02d%02dZ Msg To:%s]\n", g.tm_year,
+                      g.tm_mon + 1, g.tm_mday, g.tm_hour, g.tm_min, m.to);
+    return buf;
+}
+
+void archive_tag(const char* path, const mscb& m) {
+    FILE* fp = dos_fopen(path, "a");
+    if (!fp) return;
+    std::fputs(archive_note(m, core.now).c_str(), fp);
+    std::fclose(fp);
+}
+
+scrub_result scrubup_mscf() {
+    scrub_result r;
+    if (dir_whole_records() < 1) return r; // no directory open: nothing to rewrite
+    const int32_t last = last_message_number();
+    FILE* out = dos_fopen(temp_name, "wb");
+    if (!out) fatal_error("Cannot open TEMPMCF.VRD in scrubup_mscf()");
+    std::vector<dropped_msg> drop;
+    bool ok = write_new_dir(out, last, drop, r);
+    ok = std::fclose(out) == 0 && ok;
+    ok = ok && dos_sync_dir(temp_name);
+    if (!ok) {
+        dos_remove(temp_name);
+        err_log("In scrubup_mscf () TEMPMSCF.VRD write failure, MSDIR.VRD kept");
+        return r;
+    }
+    close_mcf(); // every search of the old directory ends here
+    dos_remove(old_name);
+    if (!dos_link(dir_name, old_name) && !copy_file(dir_name, old_name)) {
+        dos_remove(temp_name);
+        err_log("In scrubup_mscf () MSDIR.OLD write failure, MSDIR.VRD kept");
+        return r;
+    }
+    if (!dos_rename(temp_name, dir_name)) {
+        // The rename is atomic: either directory is whole on disk.
+        err_log("In scrubup_mscf () rename failure");
+        return r;
+    }
+    // Reopened, never created: a missing directory here is not an empty one.
+    FILE* fp = dos_fopen(dir_name, "r+b");
+    if (!fp) fatal_error("Cannot open MSDIR.VRD in scrubup_mscf()");
+    std::fclose(fp);
+    open_mcf();
+    for (const dropped_msg& d : drop) archive(d);
+    if (!drop.empty()) {
+        dos_sync_dir("ARCHIVE\\x");
+        dos_sync_dir("MESSAGES\\x");
+    }
+    return r;
+}
+
+bool recover_mcf() {
+    if (dos_exists(dir_name)) return false;
+    const int32_t t = header_number(temp_name), o = header_number(old_name);
+    if (t < 0 && o < 0) return false;
+    const int32_t last = std::max(t, o);
+    // The finished new directory first: it was synced before any rename.
+    if (t >= 0) {
+        if (t < last && !set_header_number(temp_name, last)) return false;
+        return dos_rename(temp_name, dir_name);
+    }
+    return dos_link(old_name, dir_name) || copy_file(old_name, dir_name);
+}
