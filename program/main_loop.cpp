@@ -25,6 +25,7 @@
 #include "platform/dosfile.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
+#include "platform/station_lock.h"
 #include "platform/terminal.h"
 #include "program/args.h"
 #include "program/closing.h"
@@ -39,7 +40,30 @@
 
 #include <cstdio>
 
+namespace {
+
+// One mailbox a station: a second one would share the register, the
+// directory and the logs with the first.
+void lock_station() {
+    long holder = 0;
+    const lock_result r = station_lock(&holder);
+    if (r == LOCK_TAKEN) return;
+    const char* program = build && build->program ? build->program : "hfmbx";
+    if (r == LOCK_HELD)
+        std::fprintf(stderr,
+                     "%s: this station directory is in use: process %ld holds %s.\n"
+                     "Only one mailbox may run in a station directory.\n",
+                     program, holder, station_lock_file);
+    else
+        std::fprintf(stderr, "%s: cannot open the lock file %s of this station directory.\n",
+                     program, station_lock_file);
+    end_process(1);
+}
+
+} // namespace
+
 void startup(const char* argv0) {
+    lock_station();
     core.now = clock_wall();
     core.program_path = resolve_program_path(argv0);
     dos_mkdir("MESSAGES");
