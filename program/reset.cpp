@@ -14,6 +14,7 @@
 #include "logs/eventlog.h"
 #include "logs/log.h"
 #include "logs/printer.h"
+#include "manager/mgr.h"
 #include "platform/station_lock.h"
 #include "session/mbo_state.h"
 #include "session/users.h"
@@ -38,5 +39,6 @@ void reset_all() {
     transfer_reset();
     forward_reset();
     mbo_reset();
+    mgr_reset();
     station_unlock();
 }

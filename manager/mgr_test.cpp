@@ -1,0 +1,103 @@
+// The message manager's commands: lines typed at the keyboard window, the
+// answers they give and what they change in the store.
+#include "core/settings.h"
+#include "manager/mgr.h"
+#include "manager/store_console_test.h"
+#include "store/find.h"
+
+#include <cstring>
+
+namespace {
+
+class mgr_cmd : public store_console {
+  public:
+    // Types `line` key by key and Enter; the keyboard window's text after.
+    std::string type(const std::string& line) {
+        wselect(con.kbd_wdo);
+        wclear();
+        for (char c : line) mgr_key(c);
+        mgr_key('\n');
+        std::string s;
+        for (int r = 22; r <= 25; ++r) s += scr.row_text(r) + "\n";
+        return s;
+    }
+    static uint16_t flags_of(int32_t n) {
+        mscb* m = find_mscb(FM_MINNUM | FM_CANCELLED, 0xFFFF, n, nullptr, false);
+        return m && m->number == n ? m->flags : 0;
+    }
+};
+
+TEST_F(mgr_cmd, commands_answer_and_change_the_store) {
+    // 1 private, 2 and 3 bulletins, 4 private
+    add(MS_AMTOR | MS_PRIVATE | MS_PENDING);
+    add(MS_AMTOR | MS_BULLETIN | MS_STATIC);
+    add(MS_AMTOR | MS_BULLETIN | MS_STATIC);
+    add(MS_AMTOR | MS_PRIVATE | MS_PENDING, "W1AW");
+    struct row {
+        const char* line;
+        const char* answer; // in the keyboard window ("" nothing)
+        int32_t number;     // whose flags are then checked
+        uint16_t cancelled; // MS_CANCELLED expected or 0
+    } rows[] = {
+        {"kb 1 3", "*** Bulletin Number 2 Cancelled", 1, 0},
+        {"kb 1 3", "*** Bulletin Number 3 Cancelled", 3, MS_CANCELLED},
+        {"KB 9", "*** Done", 2, MS_CANCELLED},
+        {"K", "*** Invalid Command", 4, 0},
+        {"K 1 2 3", "*** Invalid Command", 1, 0},
+        {"K 4", "*** Message Number 4 To W1AW Cancelled", 4, MS_CANCELLED},
+        {"CANCEL 4", "*** Message Number 4 To W1AW Cancelled", 4, MS_CANCELLED}, // again
+        {"RESTORE 4", "*** Message Number 4 To W1AW Restored", 4, 0},
+        {"RESTORE 77", "*** Message Not Found", 4, 0},
+        {"XYZ", "*** Invalid Command", 1, 0},
+        {"PX", "*** Invalid Command", 1, 0},
+        {"NEXT", "*** Invalid Command", 1, 0},
+        {"P 1", "*** Printer Not Open", 1, 0},
+        {"PNX", "*** Printer Not Open", 1, 0},
+        {"SX N1XYZ F", "*** Message Type Not Recognized", 1, 0},
+        {"S N1XYZ TO W1AW F", "*** \"AT\" or \"@\" Missing", 1, 0},
+        {"SB N1XYZ AT W1AW F G", "*** Too Many Parameters", 1, 0},
+        {"S N1XYZ NOSUCHFILE", "*** Message Not Found", 1, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.line);
+        EXPECT_NE(type(r.line).find(r.answer), std::string::npos) << type("");
+        EXPECT_EQ(flags_of(r.number) & MS_CANCELLED, r.cancelled);
+    }
+    // RESTORE alone does nothing and says nothing; NEXT moves the numbering.
+    EXPECT_EQ(type("RESTORE").find("***"), std::string::npos);
+    type("NEXT 500");
+    EXPECT_EQ(get_message_number(), 500);
+}
+
+TEST_F(mgr_cmd, a_line_keeps_sixty_characters_and_esc_empties_it) {
+    for (int i = 0; i < 70; ++i) mgr_key('k');
+    EXPECT_EQ(mgr.mgr_len, 60);
+    mgr_key(0x08);
+    EXPECT_EQ(mgr.mgr_len, 59);
+    mgr_key(0x1B);
+    EXPECT_EQ(mgr.mgr_len, 0);
+}
+
+TEST_F(mgr_cmd, s_files_a_message_from_a_file) {
+    std::strcpy(words.short_call, "N0CALL");
+    std::strcpy(settings.mid, "N0CALL");
+    settings.ownheader = 0;
+    write_file("NOTE.TXT", "\r\n   \r\n Hello world  \r\nline one\r\n");
+    write_file("SYSOP.VRM", "left over");
+    EXPECT_NE(type("SB ALL @ WW NOTE.TXT").find("*** Message Number 1 to ALL Filed"),
+              std::string::npos);
+    EXPECT_EQ(read_file("MESSAGES/1"), " Hello world\r\nline one\r\n");
+    EXPECT_FALSE(std::filesystem::exists("SYSOP.VRM"));
+    mscb* m = find_mscb(FM_MINNUM | FM_CANCELLED, 0xFFFF, 1, nullptr, false);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->flags & (MS_BULLETIN | MS_SYSOP | MS_PENDING | MS_CANCELLED),
+              MS_BULLETIN | MS_SYSOP | MS_PENDING);
+    EXPECT_STREQ(m->at, "WW");
+    EXPECT_STREQ(m->bid, "1_N0CALL");
+    EXPECT_EQ(m->size, read_file("MESSAGES/1").size());
+    // A stored message is re-filed by its number.
+    EXPECT_NE(type("S N1XYZ 1").find("*** Message Number 2 to N1XYZ Filed"), std::string::npos);
+    EXPECT_EQ(read_file("MESSAGES/2"), read_file("MESSAGES/1"));
+}
+
+} // namespace
