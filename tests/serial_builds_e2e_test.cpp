@@ -1,9 +1,9 @@
 // hfmbx-esc against escemu and hfmbx-word against wordemu, each pair on a
 // pseudo-terminal in tmux: the controller's set-up in its order, the status
 // line following the emulator's link, a caller's visit (greeting and
-// who-are-you, answerback, login with registration, logout ending the link)
-// with the remote's text on the screen, and the controller left taking no
-// calls when the program ends.
+// who-are-you, answerback, login with registration, a message sent and read,
+// logout ending the link) with the remote's text on the screen, and the
+// controller left taking no calls when the program ends.
 #include "tests/support/scratch_dir.h"
 #include "tests/support/tmux.h"
 
@@ -15,7 +15,6 @@
 #include <cctype>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -86,35 +85,51 @@ TEST_P(serial_build_e2e, StartupCallerVisitAndEndAgainstTheEmulator) {
 
     // A caller's visit: the link comes up, the mailbox greets the caller and
     // asks who-are-you, which the remote answers; the unknown call logs in,
-    // confirms its call, is registered and told its traffic, and logs out,
-    // which ends the link.
+    // confirms its call, is registered and told its traffic, sends a message
+    // (to itself), reads it, and logs out, which ends the link.
     t.keys("emu", "/link W1XYZ WXYZ");
     EXPECT_TRUE(
         wait_for([&] { return status_of(screen = t.capture("mbx")).find("/ARQ/") == 3; }, 20))
         << screen;
-    const std::vector<std::pair<std::string, std::string>> visit = {
-        {"", "DE N0CALL ORBE 2.08 STANDBY <WRU>"},
-        {"", ".PLEASE LOGIN+?"},
-        {"LOGIN W1XYZ", "PLEASE CONFIRM YOUR CALL 'W1XYZ' - YES/NO+?"},
-        {"YES", "W1XYZ DE N0CALL QRU GA+?"},
-        {"LOGOUT", "W1XYZ DE N0CALL SK"},
+    // Each line of the caller, the answer it waits for (none: the next line
+    // follows at once), and what the mailbox's screen then shows received.
+    struct step {
+        std::string line, answer, shown;
+    };
+    const std::vector<step> visit = {
+        {"", "DE N0CALL ORBE 2.08 STANDBY <WRU>", ""},
+        {"", ".PLEASE LOGIN+?", "DE W1XYZ WXYZ+?"},
+        {"LOGIN W1XYZ", "PLEASE CONFIRM YOUR CALL 'W1XYZ' - YES/NO+?", "LOGIN W1XYZ"},
+        {"YES", "W1XYZ DE N0CALL QRU GA+?", "YES"},
+        {"SP W1XYZ", "YES/NO+?", "SP W1XYZ"},
+        {"YES", "MSG NR 1 SEND SUBJ/MSG+?", ""},
+        {"LUNCH ON SUNDAY", "", ""},
+        {"ARE YOU FREE AT NOON?", "", ""},
+        {"NNNN", "NR 1 FILED GA+?", "ARE YOU FREE AT NOON?"},
+        {"R 1", "ZCZC NR 1 FROM W1XYZ", "R 1"},
+        {"", "ARE YOU FREE AT NOON?", ""},
+        {"LOGOUT", "W1XYZ DE N0CALL SK", "LOGOUT"},
     };
     size_t from = 0;
-    for (const auto& [line, answer] : visit) {
-        SCOPED_TRACE(answer);
-        if (!line.empty()) t.keys("emu", line);
+    for (const step& st : visit) {
+        SCOPED_TRACE(st.line + " -> " + st.answer);
+        if (!st.line.empty()) t.keys("emu", st.line);
+        if (st.answer.empty()) continue;
         EXPECT_TRUE(wait_for(
-            [&] { return upper(emu_log()).find("MBX: " + answer, from) != std::string::npos; }, 30))
+            [&] { return upper(emu_log()).find("MBX: " + st.answer, from) != std::string::npos; },
+            30))
             << emu_log();
-        from = upper(emu_log()).find("MBX: " + answer, from);
+        from = upper(emu_log()).find("MBX: " + st.answer, from);
         if (from == std::string::npos) return;
+        if (st.shown.empty()) continue;
+        screen = t.capture("mbx");
+        EXPECT_NE(screen.find(st.shown), std::string::npos) << st.shown << " received:\n" << screen;
     }
-    screen = t.capture("mbx");
-    for (const char* shown : {"DE W1XYZ WXYZ+?", "LOGIN W1XYZ", "YES", "LOGOUT"})
-        EXPECT_NE(screen.find(shown), std::string::npos) << shown << " received:\n" << screen;
     EXPECT_TRUE(wait_for([&] { return status_of(screen = t.capture("mbx")) == "RCV/FEC/SBY"; }, 20))
         << screen;
     EXPECT_NE(station.read("USERS.VRD").find("W1XYZ"), std::string::npos) << "registered";
+    EXPECT_NE(station.read("MESSAGES/1").find("ARE YOU FREE AT NOON?"), std::string::npos)
+        << "filed";
 
     // SIGTERM: the controller is left taking no calls, the program ends with 0.
     int pid = t.child_pid("mbx");
