@@ -16,17 +16,19 @@
 #include <cstdio>
 #include <cstring>
 
+void leave_link() {
+    if (lnk.link_mode != LM_ARQ) return;
+    link_lost();
+    mbo.disc_armed = 0;
+    tmr.prev_link_mode = LM_FEC;
+}
+
 void arq_call() {
     core.mbo_on = 0;
     if (!call_dialog()) return;
     if (lnk.link_mode == LM_ARQ) {
-        // The link ends with the standby below: its session is closed now,
-        // the mailbox stays off for the call, and the link watch does not
-        // take the end for a lost link later (its Esc would cut the call).
-        link_lost();
-        core.mbo_on = 0;
-        mbo.disc_armed = 0;
-        tmr.prev_link_mode = LM_FEC;
+        leave_link();
+        core.mbo_on = 0; // no greeting for the called station
     }
     tmr.prompt_time = chn.activity_time = core.now;
     // Exactly four SELCAL characters: a shorter one is padded with blanks.

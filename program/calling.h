@@ -2,6 +2,11 @@
 // identification.
 #pragma once
 
+// An ARQ link that the operator's next command to the controller ends: its
+// session is closed now, as on a lost link, and the link watch does not take
+// the end for a lost link later (its Esc would cut that command on its way
+// to the controller).
+void leave_link();
 // Keyboard mode, the call dialog, then an ARQ call to remote_selcal. A link
 // that is still up is ended first, and its session closed as on a lost
 // link, so the called station never meets the mailbox's greeting.

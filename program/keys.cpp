@@ -96,6 +96,7 @@ void view_file(const char* name) {
 }
 
 void carrier_test() {
+    leave_link(); // the test transmission ends a link
     ctl_puts("\033R\002");
     term_render();
     while (!kbd_hit() && !end_signal_pending()) {
