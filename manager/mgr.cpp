@@ -14,6 +14,7 @@
 #include "manager/mgr_say.h"
 #include "manager/sysop_msg.h"
 #include "platform/ascii.h"
+#include "platform/spawn.h"
 #include "platform/terminal.h"
 #include "store/msdir.h"
 #include "store/search.h"
@@ -115,8 +116,9 @@ void cmd_r(const parsed& p) {
     else
         std::snprintf(cmd, sizeof cmd, "E %s", name);
     run_command(cmd);
+    // Read only when the viewer was there to show it.
     const int32_t n = num(name);
-    if (!is_digits(name) || n <= 0) return;
+    if (!is_digits(name) || n <= 0 || find_program("E").empty()) return;
     mscb_search s;
     mscb* m = lookup(s, n);
     if (!m || !for_the_sysop(*m)) return;
