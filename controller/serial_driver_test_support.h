@@ -1,8 +1,10 @@
-// The escape-command or word-command driver installed on a fake serial port
-// with a fake clock and keyboard, for the drivers' tests.
+// The escape-command or word-command build's driver installed on a fake
+// serial port with a fake clock and keyboard, the settings at that build's
+// defaults, for the drivers' tests.
 #pragma once
 #include "controller/ctl.h"
 #include "controller/ctl_test_support.h"
+#include "core/build.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "platform/clock.h"
@@ -21,16 +23,17 @@ class serial_driver_fixture : public ::testing::Test, protected ctl_test_support
     fake_clock clk;
     fake_keyboard keys;
 
-    // The driver under test and the settings its build starts with.
-    virtual const ctl_driver& driver() const = 0;
-    virtual void build_defaults() = 0;
+    // The build under test: its driver and its setting defaults.
+    virtual const build_info& program() const = 0;
+    const build_info* saved_build = nullptr;
 
     void SetUp() override {
-        ctl_install(&driver());
+        saved_build = build;
+        build = &program();
+        ctl_install(build->driver);
         reset_all();
         settings.alog[0] = 0;
         settings.amtport = 0;
-        build_defaults();
         std::strcpy(settings.mycall, "N0CALL");
         std::strcpy(settings.myselcal, "NCLL");
         core.now = 1000;
@@ -41,6 +44,7 @@ class serial_driver_fixture : public ::testing::Test, protected ctl_test_support
         port.out.clear();
     }
     void TearDown() override {
+        build = saved_build;
         ctl_install(nullptr);
         kbd_install(nullptr);
         clock_install(nullptr);

@@ -11,14 +11,7 @@ namespace {
 
 class esc_driver_test : public serial_driver_fixture {
   protected:
-    const ctl_driver& driver() const override { return esc_driver; }
-    void build_defaults() override {
-        settings.amtrate = 2400;
-        settings.aab = 1;
-        settings.lowercase = 0;
-        settings.amt_d = 0;
-        settings.amt_f = 1;
-    }
+    const build_info& program() const override { return build_esc; }
 };
 
 TEST_F(esc_driver_test, SetUpStringFollowsErrthrhAndTheSelcal) {

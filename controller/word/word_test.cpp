@@ -11,13 +11,7 @@ const std::string setup_lines = "\033ECHO 0\r\nSEL NCLL\r\nTIM 90\r\nLIN 0\r\nWR
 
 class word_driver_test : public serial_driver_fixture {
   protected:
-    const ctl_driver& driver() const override { return word_driver; }
-    void build_defaults() override {
-        settings.amtrate = 0;
-        settings.aab = 1;
-        settings.lowercase = 1;
-        settings.amt_d = 4;
-    }
+    const build_info& program() const override { return build_word; }
 };
 
 TEST_F(word_driver_test, SetUpLinesFollowTheSettings) {
