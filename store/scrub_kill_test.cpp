@@ -33,7 +33,8 @@ class scrub_kill : public test_station {
             mscb m;
             init_mscb(m, flags, i, "N1XYZ", "", "N0CALL", "");
             m.flags = flags;
-            if (gone) write_file("MESSAGES/" + std::to_string(i), "Subject\r\ntext\r\n");
+            if (gone || i % 10 == 5)
+                write_file("MESSAGES/" + std::to_string(i), "Subject\r\ntext\r\n");
             return m;
         });
         write_file("MESSAGES/MSDIR.VRD", bytes);
@@ -82,6 +83,15 @@ TEST_F(scrub_kill, every_kept_message_survives_a_kill_at_any_moment) {
         int missing = 0;
         for (int32_t i = 1; i <= records; ++i) missing += i % 10 != 0 && !seen[i];
         EXPECT_EQ(missing, 0);
+        // Kept texts stay where they are; a dropped one is in one place only.
+        int moved = 0, doubled = 0;
+        for (int32_t i = 5; i <= records; i += 10)
+            moved += !std::filesystem::exists("MESSAGES/" + std::to_string(i));
+        for (int32_t i = 10; i <= records; i += 10)
+            doubled += std::filesystem::exists("MESSAGES/" + std::to_string(i)) &&
+                       std::filesystem::exists("ARCHIVE/" + std::to_string(i));
+        EXPECT_EQ(moved, 0);
+        EXPECT_EQ(doubled, 0);
         EXPECT_EQ(get_message_number(), records + 1);
     }
 }
