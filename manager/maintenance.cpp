@@ -17,6 +17,7 @@
 #include "platform/timefmt.h"
 #include "store/msdir.h"
 #include "store/scrub.h"
+#include "store/store_state.h"
 
 #include <cstdio>
 #include <string>
@@ -64,15 +65,18 @@ void update_restart() {
         std::fclose(bat);
         run_command("UPDATE.BAT"); // the console saves and restores the screen
     }
+    // What the station goes on using should the new copy not start.
+    const bool had_mcf = store.mcf, had_log = logs.log_fp, had_evt = evl.evt_fp,
+               had_printer = prn.printer_fp;
     run_file_end_hooks(); // every file closed: the new copy has only the disk
     term_suspend();
     process_get().reexec(core.program_path);
     // The new copy did not start: go on with what was closed reopened.
     term_resume();
-    open_mcf();
-    log_open();
-    eventlog_open();
-    printer_open();
+    if (had_mcf) open_mcf();
+    if (had_log) log_open();
+    if (had_evt) eventlog_open();
+    if (had_printer) printer_open();
     mgr_say(settings.mars ? "\r\n*** Restart Failed - TARN Resumed\r\n"
                           : "\r\n*** Restart Failed - ORBE Resumed\r\n");
     wclreol();

@@ -213,10 +213,13 @@ TEST_F(housekeeping_case, the_update_triggers_once_in_the_tupdate_hour) {
         passes();
         std::vector<int64_t> due_at;
         for (int64_t t = 60; t <= r.until; t += 60) {
+            const size_t restarts = proc.reexecs.size();
             run(1, 60);
-            if (tmr.update_due) {
+            // The loop runs the update on the pass that finds it due; it
+            // ends in the restart.
+            if (proc.reexecs.size() > restarts || tmr.update_due) {
                 due_at.push_back(t);
-                tmr.update_due = 0; // as the update does when it starts
+                tmr.update_due = 0;
             }
         }
         EXPECT_EQ(due_at, r.due_at) << r.tupdate;
