@@ -1,8 +1,11 @@
 // hfmbx-pk232 against pk232emu, callers using messages over the air: W1XYZ
-// sends a private message to N1XYZ and another to K1ABC; N1XYZ is told
-// QTC 1, lists and reads its message (delivered, READ in the event log),
-// gets "Not Found " for K1ABC's and "Not Allowed " when it cancels one it
-// did not send; W1XYZ then cancels its own.
+// sends a private message to N1XYZ, another to K1ABC, a bulletin and a
+// traffic message; N1XYZ is told QTC 1, lists and reads its message
+// (delivered, READ in the event log), gets "Not Found " for K1ABC's and
+// "Not Allowed " when it cancels one it did not send, lists the bulletin,
+// answers the traffic message's accept question NO, then YES; W1XYZ
+// cancels its own message and loses the link in the middle of the next,
+// which is filed with the note.
 #include "session/user_rec.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/tmux.h"
@@ -24,7 +27,7 @@ std::string lower(std::string s) {
     return s;
 }
 
-TEST(messages_pk232_e2e, a_private_message_sent_read_and_cancelled) {
+TEST(messages_pk232_e2e, messages_sent_listed_read_accepted_and_cancelled) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     const std::string bin = HFMBX_BINARY_DIR;
     const std::string mbx = bin + "/hfmbx-pk232", emu = bin + "/tools/pk232emu/pk232emu";
@@ -90,6 +93,15 @@ TEST(messages_pk232_e2e, a_private_message_sent_read_and_cancelled) {
     ASSERT_TRUE(say("YES+?", "msg nr 2 send subj/msg+?")) << screen;
     t.keys("emu", "Not for N1XYZ");
     ASSERT_TRUE(say("NNNN+?", "nr 2 filed")) << screen;
+    ASSERT_TRUE(say("SB ALL+?", "yes/no+?")) << screen;
+    ASSERT_TRUE(say("YES+?", "msg nr 3 send subj/msg+?")) << screen;
+    t.keys("emu", "Club meeting");
+    ASSERT_TRUE(say("NNNN+?", "nr 3 filed")) << screen;
+    ASSERT_TRUE(say("ST 06001+?", "yes/no+?")) << screen;
+    ASSERT_TRUE(say("YES+?", "msg nr 4 send nts route/msg+?")) << screen;
+    t.keys("emu", "NR 1 R W1XYZ 6 NEWINGTON CT");
+    t.keys("emu", "HAPPY BIRTHDAY");
+    ASSERT_TRUE(say("NNNN+?", "nr 4 filed")) << screen;
     ASSERT_TRUE(leave()) << screen;
 
     ASSERT_TRUE(visit("N1XYZ", "qtc 1")) << screen;
@@ -99,6 +111,12 @@ TEST(messages_pk232_e2e, a_private_message_sent_read_and_cancelled) {
     ASSERT_TRUE(shows("nnnn")) << screen;
     ASSERT_TRUE(say("R 2+?", "not found")) << screen;
     ASSERT_TRUE(say("CANCEL 1+?", "not allowed")) << screen;
+    ASSERT_TRUE(say("LB+?", "club meeting")) << screen;
+    // Traffic read by another than its sender: NO leaves it, YES accepts it.
+    ASSERT_TRUE(say("R 4+?", "accept (yes, no, cancel)+?")) << screen;
+    t.keys("emu", "NO+?");
+    ASSERT_TRUE(say("R 4+?", "happy birthday")) << screen;
+    ASSERT_TRUE(say("YES+?", "nts msg nr 4 accepted by n1xyz ga+?")) << screen;
     ASSERT_TRUE(leave()) << screen;
     EXPECT_TRUE(wait_for(
         [&] { return station.read("EVENTLOG.VRD").find("N1XYZ READ      1") != std::string::npos; },
@@ -107,7 +125,21 @@ TEST(messages_pk232_e2e, a_private_message_sent_read_and_cancelled) {
 
     ASSERT_TRUE(visit("W1XYZ", "qru")) << screen;
     ASSERT_TRUE(say("CANCEL 1+?", "msg cancelled")) << screen;
-    ASSERT_TRUE(leave()) << screen;
+    // The link lost in the middle of a private message: it is filed with a note.
+    ASSERT_TRUE(say("SP N1XYZ+?", "yes/no+?")) << screen;
+    ASSERT_TRUE(say("YES+?", "msg nr 5 send subj/msg+?")) << screen;
+    t.keys("emu", "Half a message");
+    t.keys("emu", "and then the band closed");
+    ASSERT_TRUE(shows("and then the band closed")) << screen;
+    t.keys("emu", "/end");
+    ASSERT_TRUE(shows("rcv/fec/sby")) << screen;
+    EXPECT_TRUE(wait_for(
+        [&] {
+            return station.read("MESSAGES/5").find("Link lost while receiving this message") !=
+                   std::string::npos;
+        },
+        10))
+        << station.read("MESSAGES/5");
 
     const int pid = t.child_pid("mbx");
     ASSERT_GT(pid, 0);
@@ -116,6 +148,9 @@ TEST(messages_pk232_e2e, a_private_message_sent_read_and_cancelled) {
     const std::string log = station.read("EVENTLOG.VRD");
     EXPECT_NE(log.find("W1XYZ FILED     1"), std::string::npos) << log;
     EXPECT_NE(log.find("W1XYZ CANCELLED 1"), std::string::npos) << log;
+    EXPECT_NE(log.find("N1XYZ READ      4"), std::string::npos) << log;
+    EXPECT_NE(log.find("N1XYZ ACCEPTED  4"), std::string::npos) << log;
+    EXPECT_NE(log.find("W1XYZ FILED     5"), std::string::npos) << log;
 }
 
 } // namespace
