@@ -33,6 +33,7 @@
 #include "program/keys.h"
 #include "program/link_watch.h"
 #include "session/aab.h"
+#include "session/afwd_receive.h"
 #include "session/mbo_line.h"
 #include "session/users.h"
 #include "store/msdir.h"
@@ -81,6 +82,7 @@ void startup(const char* argv0) {
     core.mbo_on = settings.amode ? 1 : 0;
     ctl_hooks.aab_start = aab_start;
     chn.mbo_line = mbo_line;
+    afwd_session_install();
     ctl_init();
     if (const ctl_driver* d = ctl_installed(); d && d->wait_fd) wait_watch_fd(d->wait_fd());
     start_timers();

@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "core/state.h"
 #include "forward/transfer_state.h"
+#include "session/afwd_receive.h"
 #include "session/help_cmds.h"
 #include "session/login.h"
 #include "session/mbo_state.h"
@@ -62,8 +63,7 @@ constexpr cmd_row open_commands[] = {
     {MATCH_WORD, "H HELP", 0, 0, NEED_NOTHING, help_cmd},
 };
 
-// Command level, in the order the rows are tested. The forwarding rows
-// AFAF and RFRF take their places between the send row and V once built.
+// Command level, in the order the rows are tested.
 constexpr cmd_row opn_commands[] = {
     {MATCH_LAST_END, "", 0, 0, NEED_NOTHING, end_word_cmd},
     {MATCH_WORD, "LOGOUT LOGOFF ZKJ", 0, 0, NEED_NOTHING, logout_cmd},
@@ -87,6 +87,8 @@ constexpr cmd_row opn_commands[] = {
     {MATCH_WORD, "RF", 1, 1, NEED_PRIVILEGED, rf_cmd},
     {MATCH_WORD, "CANCEL", 2, 2, NEED_NOTHING, cancel_cmd},
     {MATCH_S_PREFIX, "", 2, 0, NEED_NOTHING, send_cmd},
+    {MATCH_WORD, "AFAF", 5, 0, NEED_NOTHING, afaf_cmd},
+    {MATCH_WORD, "RFRF", 1, 1, NEED_NOTHING, rfrf_cmd},
     {MATCH_WORD, "V", 1, 1, NEED_NOTHING, v_cmd},
 };
 

@@ -7,6 +7,7 @@
 #include "core/state.h"
 #include "platform/dosfile.h"
 #include "session/aab.h"
+#include "session/afwd_receive.h"
 #include "session/mbo_line.h"
 #include "session/users.h"
 #include "store/msdir.h"
@@ -23,6 +24,7 @@ void session_test::start(bool mars, const std::string& config) {
     open_mcf();
     user_open();
     chn.mbo_line = mbo_line;
+    afwd_session_install();
     ctl_hooks.aab_start = aab_start;
     lnk.link_mode = LM_ARQ;
     lnk.link_status = LS_IDL;
