@@ -135,7 +135,8 @@ TEST_F(aab, the_answer_during_a_session_must_name_the_caller) {
         {"no +?: not an answer yet", SS_OPN, "DE W1XYZ", "", false, SS_OPN, true},
         {"while reading: the message counts as read", SS_OUT, "W1XYZ+?", "\x03GA+?", true, SS_OPN,
          false},
-        {"during message entry it is text", SS_INP, "DE W1XYZ+?", nullptr, false, SS_INP, true},
+        // taken down as the message's text, whose "+?" ends the message
+        {"during message entry it is text", SS_INP, "DE W1XYZ+?", nullptr, false, SS_OPN, true},
     };
     for (const confirm_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,8 +146,15 @@ TEST_F(aab, the_answer_during_a_session_must_name_the_caller) {
         init_mscb(m, MS_PRIVATE | MS_AMTOR, get_message_number(), "W1XYZ", "", "N0CALL", "");
         m.flags = static_cast<uint16_t>(MS_PRIVATE | MS_AMTOR | MS_PENDING);
         append_mscb(&m);
-        xfr.cur_msg = m.number;
-        core.session_state = c.state;
+        if (c.state == SS_INP) { // a message really being taken down
+            mbo_line("SP N1XYZ+?");
+            if (core.session_state == SS_CFM2) mbo_line("YES+?");
+            mbo_line("Subject");
+            ASSERT_EQ(core.session_state, SS_INP);
+        } else {
+            xfr.cur_msg = m.number;
+            core.session_state = c.state;
+        }
         aab_start();
         sent();
         mbo_line(c.line);

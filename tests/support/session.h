@@ -11,7 +11,10 @@
 struct session_test : station_test {
     scratch_dir dir;
 
-    void SetUp() override { start(); }
+    void SetUp() override {
+        station_test::SetUp();
+        start();
+    }
     // Loads ORBE.CNF (TARN.CNF with mars) holding MYCALL=K9ABC, SIGNON=Welcome
     // and `config`, then opens the register and the directory.
     void start(bool mars = false, const std::string& config = "");
