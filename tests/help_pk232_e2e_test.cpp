@@ -1,8 +1,9 @@
 // hfmbx-pk232 against pk232emu, callers using the help and mode commands:
 // HELP before login without and with a HELP file, EXPERT ON and then a
 // send without the confirmation question, V, RF refused to an ordinary
-// caller, LR after three logins, and RF sent once hfmbx-users (refused
-// while the mailbox runs) has made the caller privileged.
+// caller, T inside and outside the alarm hours, LR after three logins,
+// and RF sent once hfmbx-users (refused while the mailbox runs) has made
+// the caller privileged.
 #include "session/user_rec.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/tmux.h"
@@ -12,6 +13,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <string>
 
 namespace {
@@ -120,10 +122,14 @@ TEST(help_pk232_e2e, help_expert_version_users_heard_and_the_forwarding_file) {
     s.remote("NNNN+?");
     EXPECT_TRUE(s.expect("Nr 1 Filed")) << s.log();
     EXPECT_EQ(s.log().find("Yes/No"), std::string::npos) << s.log();
+    s.remote("T+?"); // inside the alarm hours (by default always)
+    EXPECT_TRUE(s.expect("MBX: Operator Alarm Sounded")) << s.log();
+    EXPECT_TRUE(s.expect("GA+")) << s.log();
     s.remote("V+?");
     EXPECT_TRUE(s.expect("MBX: ORBE 2.09 hfmbx-pk232 for Linux")) << s.log();
     s.remote("RF+?");
-    EXPECT_TRUE(s.expect("MBX: ?? GA+")) << s.log();
+    EXPECT_TRUE(s.expect("MBX: ??")) << s.log();
+    EXPECT_TRUE(s.expect("GA+")) << s.log();
     EXPECT_EQ(s.log().find("Amtor Forwarding File"), std::string::npos) << s.log();
     ASSERT_TRUE(s.leave()) << s.log();
 
@@ -143,8 +149,16 @@ TEST(help_pk232_e2e, help_expert_version_users_heard_and_the_forwarding_file) {
     out = s.users_tool("set N1XYZ PRIV");
     EXPECT_NE(out.find("N1XYZ: PRIV"), std::string::npos) << out;
     EXPECT_NE(out.find("status=0"), std::string::npos) << out;
+    // The alarm hours end at this hour (GMT): T finds nobody.
+    const std::time_t now = std::time(nullptr);
+    std::tm gmt{};
+    gmtime_r(&now, &gmt);
+    s.dir.write("ORBE.CNF",
+                s.dir.read("ORBE.CNF") + "ALMOFF=" + std::to_string(gmt.tm_hour) + "\r\n");
     ASSERT_TRUE(s.start_mailbox()) << s.log();
     ASSERT_TRUE(s.visit("N1XYZ")) << s.log();
+    s.remote("T+?");
+    EXPECT_TRUE(s.expect("MBX: Operator Not Available")) << s.log();
     s.remote("RF+?");
     EXPECT_TRUE(s.expect("Amtor Forwarding File:")) << s.log();
     EXPECT_TRUE(s.expect("W1ABC K1BBS")) << s.log();
