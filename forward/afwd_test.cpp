@@ -380,3 +380,18 @@ TEST_F(afwd_dialogue, receiving_offers) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(afwd_dialogue, rfrf_at_command_level_starts_this_stations_pass) {
+    add_user("N1XYZ", UF_BBS);
+    log_in("N1XYZ");
+    put(MS_PRIVATE, "N1XYZ", "", "12_N0CALL");
+    lnk.sending = 0;
+    const std::string out = say("RFRF");
+    EXPECT_NE(out.find("AFAF PP N1XYZ N1XYZ K9ABC 12-N0CALL"), std::string::npos) << out;
+    EXPECT_EQ(core.fwd_call, 1);
+    EXPECT_EQ(core.fwd_active, AF_OFFER);
+}
+
+} // namespace

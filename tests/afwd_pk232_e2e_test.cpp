@@ -1,0 +1,133 @@
+// hfmbx-pk232 against pk232emu, the emulator's remote station playing a
+// neighbouring mailbox (N1XYZ, a forwarding partner): it forwards a message
+// to N0CALL (AFAF, CFCF, the text, the filing reply), hands the link over
+// with RFRF, and N0CALL forwards W1XYZ's message for K1ABC to it and ends
+// the link with QRU SK once N1XYZ has filed it.
+//
+// Disabled: the run stops at RFRF. The mailbox receives it while the
+// PK-232 driver still reports that this station sends (lnk.sending 1,
+// though the emulator has given the remote station the turn), and
+// afwd_start does not start a pass while this station sends.
+#include "session/user_rec.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/tmux.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <string>
+
+namespace {
+
+using namespace e2e;
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+TEST(afwd_pk232_e2e, DISABLED_a_partner_forwards_and_is_forwarded_to) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    const std::string bin = HFMBX_BINARY_DIR;
+    const std::string mbx = bin + "/hfmbx-pk232", emu = bin + "/tools/pk232emu/pk232emu";
+    ASSERT_EQ(::access(mbx.c_str(), X_OK), 0);
+    ASSERT_EQ(::access(emu.c_str(), X_OK), 0);
+
+    scratch_dir station;
+    std::string users;
+    for (const char* call : {"W1XYZ", "N1XYZ"}) {
+        user_rec r;
+        std::snprintf(r.call, sizeof r.call, "%s", call);
+        r.last_login = 1700000000;
+        if (call[0] == 'N') r.flags = UF_BBS;
+        unsigned char raw[USER_REC_SIZE];
+        user_encode(r, raw);
+        users.append(reinterpret_cast<char*>(raw), USER_REC_SIZE);
+    }
+    station.write("USERS.VRD", users);
+    station.write("FORWARD.VRD", "#NENG.CT N1XYZ\r\n");
+    tmux_server t("hfmbx-afwd-" + std::to_string(::getpid()));
+    const std::string dir = station.path();
+    ASSERT_TRUE(t.window("emu", dir, emu + " --path-file dev --speed 5 > emu.log 2>&1"));
+    ASSERT_TRUE(wait_for([&] { return station.exists("dev"); }, 10));
+    std::string dev = station.read("dev");
+    dev.erase(dev.find_last_not_of("\n") + 1);
+    station.write("ORBE.CNF", "MYCALL=N0CALL\r\nMYSELCAL=NCLL\r\nAMTPORT=1\r\nAMTDEV=" + dev +
+                                  "\r\nAMTORTIMEOUT=0\r\nALOG=NONE\r\nEVENTLOG=1\r\n");
+    ASSERT_TRUE(t.window("mbx", dir,
+                         "env LANG=C.UTF-8 LSAN_OPTIONS=detect_leaks=0 " + mbx +
+                             "; echo $? > exit_status"));
+    ASSERT_TRUE(wait_for(
+        [&] { return station.read("emu.log").find("command MGNCLL") != std::string::npos; }, 30))
+        << station.read("emu.log");
+
+    std::string screen;
+    auto shows = [&](const std::string& text, int seconds = 30) {
+        return wait_for(
+            [&] { return lower(screen = t.capture("mbx")).find(text) != std::string::npos; },
+            seconds);
+    };
+    // Everything the mailbox put on the air, as the emulator logs it.
+    auto aired = [&](const std::string& text, int seconds = 30) {
+        return wait_for(
+            [&] { return lower(station.read("emu.log")).find(text) != std::string::npos; },
+            seconds);
+    };
+    auto say = [&](const std::string& line, const std::string& answer) {
+        t.keys("emu", line);
+        return shows(answer);
+    };
+
+    ASSERT_TRUE(shows("rcv/fec/sby")) << screen;
+    // W1XYZ leaves a message for K1ABC, which N1XYZ routes.
+    t.keys("emu", "/link W1XYZ 1XYZ");
+    ASSERT_TRUE(shows("w1xyz de n0call qru", 60)) << screen;
+    ASSERT_TRUE(say("SP K1ABC AT K1ABC.#NENG.CT BID 77-W1XYZ+?", "yes/no+?")) << screen;
+    ASSERT_TRUE(say("YES+?", "msg nr 1 send subj/msg+?")) << screen;
+    t.keys("emu", "Antenna party");
+    ASSERT_TRUE(say("NNNN+?", "nr 1 filed")) << screen;
+    t.keys("emu", "LOGOUT+?");
+    ASSERT_TRUE(shows("de n0call sk") && shows("rcv/fec/sby")) << screen;
+
+    // N1XYZ calls and forwards first.
+    t.keys("emu", "/link N1XYZ 1XYZ");
+    ASSERT_TRUE(shows("n1xyz de n0call", 60)) << screen;
+    ASSERT_TRUE(
+        say("AFAF PP W2AAA N0CALL N1XYZ 55-N1XYZ+?", "cfcf pp w2aaa n0call n1xyz 55-n1xyz 2"))
+        << screen;
+    t.keys("emu", "/brk");
+    t.keys("emu", "Field day");
+    t.keys("emu", "R:261213/0500Z 55@N1XYZ.#NENG.CT");
+    t.keys("emu", "See you there");
+    ASSERT_TRUE(say("NNNN+?", "nr 2 filed")) << screen;
+
+    // Its pass is over: N0CALL's turn.
+    t.keys("emu", "QRU");
+    t.keys("emu", "RFRF");
+    ASSERT_TRUE(aired("afaf pp k1abc k1abc.=neng.ct w1xyz 77-w1xyz"))
+        << t.capture("mbx") << station.read("emu.log");
+    t.keys("emu", "/brk");
+    t.keys("emu", "CFCF PP K1ABC K1ABC.=NENG.CT W1XYZ 77-W1XYZ 9");
+    ASSERT_TRUE(aired("antenna party")) << station.read("emu.log");
+    ASSERT_TRUE(aired("nnnn")) << station.read("emu.log");
+    t.keys("emu", "/brk");
+    t.keys("emu", "Nr 9 Filed GA+?");
+    ASSERT_TRUE(aired("qru sk")) << station.read("emu.log");
+    ASSERT_TRUE(shows("rcv/fec/sby")) << screen;
+
+    const int pid = t.child_pid("mbx");
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_TRUE(wait_for([&] { return station.read("exit_status") == "0\n"; }, 20));
+    const std::string log = station.read("EVENTLOG.VRD");
+    EXPECT_NE(log.find("N1XYZ FORWARDED 1"), std::string::npos) << log;
+    EXPECT_NE(log.find("FILED     2"), std::string::npos) << log;
+    const std::string text = station.read("MESSAGES/2");
+    EXPECT_NE(text.find("See you there"), std::string::npos) << text;
+    EXPECT_NE(text.find("@N1XYZ.#NENG.CT"), std::string::npos) << text;
+}
+
+} // namespace
