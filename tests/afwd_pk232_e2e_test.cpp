@@ -3,11 +3,7 @@
 // to N0CALL (AFAF, CFCF, the text, the filing reply), hands the link over
 // with RFRF, and N0CALL forwards W1XYZ's message for K1ABC to it and ends
 // the link with QRU SK once N1XYZ has filed it.
-//
-// Disabled: the run stops at RFRF. The mailbox receives it while the
-// PK-232 driver still reports that this station sends (lnk.sending 1,
-// though the emulator has given the remote station the turn), and
-// afwd_start does not start a pass while this station sends.
+
 #include "session/user_rec.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/tmux.h"
@@ -29,7 +25,7 @@ std::string lower(std::string s) {
     return s;
 }
 
-TEST(afwd_pk232_e2e, DISABLED_a_partner_forwards_and_is_forwarded_to) {
+TEST(afwd_pk232_e2e, a_partner_forwards_and_is_forwarded_to) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     const std::string bin = HFMBX_BINARY_DIR;
     const std::string mbx = bin + "/hfmbx-pk232", emu = bin + "/tools/pk232emu/pk232emu";
@@ -104,7 +100,10 @@ TEST(afwd_pk232_e2e, DISABLED_a_partner_forwards_and_is_forwarded_to) {
     t.keys("emu", "See you there");
     ASSERT_TRUE(say("NNNN+?", "nr 2 filed")) << screen;
 
-    // Its pass is over: N0CALL's turn.
+    // Its pass is over: N0CALL's turn. The mailbox's controller reports
+    // the turn once a second; at real air speed QRU alone takes longer.
+    ASSERT_TRUE(aired("nr 2 filed")) << station.read("emu.log");
+    ::sleep(3);
     t.keys("emu", "QRU");
     t.keys("emu", "RFRF");
     ASSERT_TRUE(aired("afaf pp k1abc k1abc.=neng.ct w1xyz 77-w1xyz"))
