@@ -30,6 +30,7 @@ struct console_startup : ::testing::Test {
         kbd_install(&kb);
     }
     void TearDown() override {
+        reset_all(); // closes the files start-up opened
         console_reset();
         clock_install(nullptr);
         process_install(nullptr);

@@ -29,6 +29,7 @@ class startup_fixture : public ::testing::Test {
         process_install(&proc);
     }
     void TearDown() override {
+        reset_all(); // closes the files start-up opened
         clock_install(nullptr);
         process_install(nullptr);
         build = nullptr;

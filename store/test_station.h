@@ -38,7 +38,7 @@ class test_station : public ::testing::Test {
         core.now = 669052800; // 1991-03-15 16:00:00 GMT
     }
     void TearDown() override {
-        store_reset();
+        reset_all(); // closes every file the test left open
         process_install(nullptr);
         std::filesystem::current_path(home);
         std::filesystem::remove_all(dir);

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -32,17 +32,24 @@ TEST(console_e2e, start_up_screen_at_80x25_and_end_on_sigterm) {
     ASSERT_TRUE(t.window("mbx", station.path(),
                          "env -u TZ LANG=C.UTF-8 " + binary + "; echo $? > exit_status"));
 
-    // The clock at column 32, in GMT with no TZ.
-    const std::regex row1("ORBE:MBO/SBY:\\*\\*\\*\\*" + hlines(14) +
-                          "[01][0-9]/[0-3][0-9]/[0-9]{2} [0-2][0-9][0-5][0-9]GMT" + hlines(22) +
-                          "XXX/XXX/XXX");
+    // The clock at column 32, in GMT with no TZ ('#' stands for a digit).
+    const std::string row1 =
+        "ORBE:MBO/SBY:****" + hlines(14) + "##/##/## ####GMT" + hlines(22) + "XXX/XXX/XXX";
+    auto fits = [](const std::string& s, const std::string& pattern) {
+        if (s.size() != pattern.size()) return false;
+        for (size_t i = 0; i < s.size(); ++i)
+            if (pattern[i] == '#' ? !std::isdigit(static_cast<unsigned char>(s[i]))
+                                  : s[i] != pattern[i])
+                return false;
+        return true;
+    };
     const std::string row21 =
         "KBD:Channel" + hlines(18) + "Next Message: 000001" + hlines(25) + "PTR:NC";
     std::vector<std::string> rows;
     bool shown = e2e::wait_for(
         [&] {
             rows = e2e::lines_of(t.capture("mbx"));
-            return rows.size() >= 21 && std::regex_match(rows[0], row1) && rows[20] == row21 &&
+            return rows.size() >= 21 && fits(rows[0], row1) && rows[20] == row21 &&
                    rows[3].rfind("ORBE Version 2.09", 0) == 0;
         },
         30);

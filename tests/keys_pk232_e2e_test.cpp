@@ -93,6 +93,8 @@ TEST(keys_e2e_pk232, TheTabMenuAndFunctionKeysActOnTheEmulatedLink) {
     // F10 hands the turn over.
     s.key("F10");
     ASSERT_TRUE(s.emu_saw("turn: remote sends")) << s.log();
+    // The mailbox learns of the change-over from the next status report.
+    ASSERT_TRUE(wait_for([&] { return s.status().substr(0, 8) == "RCV/ARQ/"; }, 20));
 
     // K: the mailbox on; the caller logs in.
     s.key("Tab");
