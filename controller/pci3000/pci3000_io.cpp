@@ -27,7 +27,7 @@ constexpr int port_count = 5;
 constexpr uint8_t st_cannot_take = 0x02;
 constexpr uint8_t card_found = 0xDF;
 constexpr int reset_wait_ms = 3000;
-const char* const not_found = "\r\nPCI-3000 Not Found\r\nPress any key to continue...\r\n";
+const char* const not_found = "\r\nPCI-3000 Not Found\r\n";
 
 // The card's alphabet for the signs it carries under other codes.
 uint8_t to_card(uint8_t b) {
@@ -41,11 +41,7 @@ uint8_t to_card(uint8_t b) {
 }
 
 [[noreturn]] void absent(const std::string& why) {
-    if (!why.empty()) ctl_show(why.c_str());
-    ctl_show(not_found);
-    term_render();
-    kbd_read();
-    end_process(0);
+    ctl_missing((why + not_found).c_str());
 }
 
 bool write_raw(uint8_t b) {
