@@ -2,7 +2,8 @@
 // neighbouring mailbox (N1XYZ, a forwarding partner): it forwards a message
 // to N0CALL (AFAF, CFCF, the text, the filing reply), hands the link over
 // with RFRF, and N0CALL forwards W1XYZ's message for K1ABC to it and ends
-// the link with QRU SK once N1XYZ has filed it.
+// the link with QRU SK once N1XYZ has filed it. Then the operator starts a
+// pass with Tab D while N1XYZ is linked, which ends in RFRF.
 
 #include "session/user_rec.h"
 #include "tests/support/scratch_dir.h"
@@ -72,6 +73,13 @@ TEST(afwd_pk232_e2e, a_partner_forwards_and_is_forwarded_to) {
             [&] { return lower(station.read("emu.log")).find(text) != std::string::npos; },
             seconds);
     };
+    // How often the emulator's log has `text` so far.
+    auto times = [&](const std::string& text) {
+        const std::string log = station.read("emu.log");
+        int n = 0;
+        for (size_t p = log.find(text); p != std::string::npos; p = log.find(text, p + 1)) ++n;
+        return n;
+    };
     auto say = [&](const std::string& line, const std::string& answer) {
         t.keys("emu", line);
         return shows(answer);
@@ -117,12 +125,45 @@ TEST(afwd_pk232_e2e, a_partner_forwards_and_is_forwarded_to) {
     ASSERT_TRUE(aired("qru sk")) << station.read("emu.log");
     ASSERT_TRUE(shows("rcv/fec/sby")) << screen;
 
+    // The operator starts a pass (Tab D) while N1XYZ is linked; once N1XYZ
+    // hands the turn over, N0CALL offers W1XYZ's next message and hands
+    // the link over with RFRF when it is filed.
+    t.keys("emu", "/link W1XYZ 1XYZ");
+    ASSERT_TRUE(shows("w1xyz de n0call qru", 60)) << screen;
+    ASSERT_TRUE(say("SP K1ABC AT K1ABC.#NENG.CT BID 78-W1XYZ+?", "yes/no+?")) << screen;
+    ASSERT_TRUE(say("YES+?", "msg nr 3 send subj/msg+?")) << screen;
+    t.keys("emu", "Second party");
+    ASSERT_TRUE(say("NNNN+?", "nr 3 filed")) << screen;
+    t.keys("emu", "LOGOUT+?");
+    ASSERT_TRUE(wait_for([&] { return times("link ended by the mailbox") == 3; }, 30))
+        << station.read("emu.log");
+    ASSERT_TRUE(shows("rcv/fec/sby")) << screen;
+    t.keys("emu", "/link N1XYZ 1XYZ");
+    ASSERT_TRUE(wait_for([&] { return times("N1XYZ de N0CALL QTC 0 GA+?") == 2; }, 60))
+        << station.read("emu.log");
+    sh(t.tmux + "send-keys -t t:mbx Tab");
+    sh(t.tmux + "send-keys -t t:mbx d");
+    t.keys("emu", "/over");
+    ASSERT_TRUE(aired("afaf pp k1abc k1abc.=neng.ct w1xyz 78-w1xyz"))
+        << t.capture("mbx") << station.read("emu.log");
+    t.keys("emu", "/brk");
+    t.keys("emu", "CFCF PP K1ABC K1ABC.=NENG.CT W1XYZ 78-W1XYZ 10");
+    ASSERT_TRUE(aired("second party")) << station.read("emu.log");
+    ::sleep(2);
+    t.keys("emu", "/brk");
+    t.keys("emu", "Nr 10 Filed GA+?");
+    ASSERT_TRUE(aired("mbx: rfrf")) << station.read("emu.log");
+    ASSERT_TRUE(shows("mbo/opn:n1xyz")) << screen; // N1XYZ's turn: this station receives
+    t.keys("emu", "/end");
+    ASSERT_TRUE(shows("rcv/fec/sby")) << screen;
+
     const int pid = t.child_pid("mbx");
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_TRUE(wait_for([&] { return station.read("exit_status") == "0\n"; }, 20));
     const std::string log = station.read("EVENTLOG.VRD");
     EXPECT_NE(log.find("N1XYZ FORWARDED 1"), std::string::npos) << log;
+    EXPECT_NE(log.find("N1XYZ FORWARDED 3"), std::string::npos) << log;
     EXPECT_NE(log.find("FILED     2"), std::string::npos) << log;
     const std::string text = station.read("MESSAGES/2");
     EXPECT_NE(text.find("See you there"), std::string::npos) << text;
