@@ -101,6 +101,7 @@ TEST_P(serial_build_e2e, StartupCallerVisitAndEndAgainstTheEmulator) {
         {"", ".PLEASE LOGIN+?", "DE W1XYZ WXYZ+?"},
         {"LOGIN W1XYZ", "PLEASE CONFIRM YOUR CALL 'W1XYZ' - YES/NO+?", "LOGIN W1XYZ"},
         {"YES", "W1XYZ DE N0CALL QRU GA+?", "YES"},
+        {"V", "ORBE 2.08 HFMBX-", ""}, // the version of the 2.08 builds
         {"SP W1XYZ", "YES/NO+?", "SP W1XYZ"},
         {"YES", "MSG NR 1 SEND SUBJ/MSG+?", ""},
         {"LUNCH ON SUNDAY", "", ""},
