@@ -142,14 +142,8 @@ struct state_row {
     mbo_handler run;
 };
 constexpr state_row state_handlers[] = {
-    {SS_SBY, sby_line},
-    {SS_OPN, opn_line},
-    {SS_NEW, new_answer},
-    {SS_INP, text_line},
-    {SS_SBJ, first_line},
-    {SS_HDR, first_line},
-    {SS_CFM, traffic_answer},
-    {SS_CFM2, send_confirm},
+    {SS_SBY, sby_line},   {SS_OPN, opn_line},   {SS_NEW, new_answer},     {SS_INP, text_line},
+    {SS_SBJ, first_line}, {SS_HDR, first_line}, {SS_CFM, traffic_answer}, {SS_CFM2, send_confirm},
 };
 
 void dispatch(mbo_input& in) {
