@@ -57,7 +57,7 @@ struct pk232_state {
     give_up_gate gate;
 
     // Frame parser.
-    int16_t frame_type = 0; // 0 awaiting the type byte; 1-4 as below; 5 unknown
+    int16_t frame_type = 0; // 0 awaiting the type byte; then a pk_frame
     int16_t in_frame = 0;   // between SOH and ETB
     int16_t dle = 0;        // the next byte is data
     char frame[129] = "";
@@ -82,7 +82,8 @@ enum pk_frame : int16_t {
     PF_RECEIVED = 2,
     PF_ECHO = 3,
     PF_OTHER = 4,
-    PF_UNKNOWN = 5
+    PF_UNKNOWN = 5,
+    PF_MONITORED = 6 // text heard on a link of other stations
 };
 
 // Command codes of cmd_q.

@@ -47,6 +47,18 @@ void direction(char c) {
     }
 }
 
+// Raises link_changed when (link_mode, link_status, sending) differs from
+// what was last reported.
+void note_change() {
+    if (lnk.link_mode != pk.last_mode || lnk.link_status != pk.last_status ||
+        lnk.sending != pk.last_sending) {
+        lnk.link_changed = 1;
+        pk.last_mode = lnk.link_mode;
+        pk.last_status = lnk.link_status;
+        pk.last_sending = lnk.sending;
+    }
+}
+
 bool starts(const char* text, const char* word) {
     for (int i = 0; i < 4; ++i)
         if (ascii_upper(text[i]) != word[i]) return false;
@@ -79,13 +91,7 @@ void response(const char* t, int16_t len) {
             lnk.link_status = LS_SBY;
         }
     }
-    if (lnk.link_mode != pk.last_mode || lnk.link_status != pk.last_status ||
-        lnk.sending != pk.last_sending) {
-        lnk.link_changed = 1;
-        pk.last_mode = lnk.link_mode;
-        pk.last_status = lnk.link_status;
-        pk.last_sending = lnk.sending;
-    }
+    note_change();
 }
 
 // Translation and the lowercase convention; 0 when the character is dropped.
@@ -99,6 +105,16 @@ void handle_frame() {
     switch (pk.frame_type) {
     case PF_RESPONSE: response(pk.frame, pk.frame_len); break;
     case PF_RECEIVED:
+        // Text from the other station of an ARQ link: it holds the turn.
+        // The status poll says so only up to a second later, and a line
+        // that answers this station's change-over must not find it still
+        // sending.
+        if (pk.frame_len > 0 && lnk.link_mode == LM_ARQ && lnk.sending == 1) {
+            direction('R');
+            note_change();
+        }
+        [[fallthrough]];
+    case PF_MONITORED:
         for (int16_t i = 0; i < pk.frame_len; ++i)
             if (int16_t c = decode(static_cast<signed char>(pk.frame[i]), pk.lc_rx))
                 line_filter_put(pk.rx_filter, c, pk.rx_q);
@@ -116,8 +132,8 @@ void handle_frame() {
 int16_t type_of(int16_t b) {
     switch (b) {
     case 0x4F: return PF_RESPONSE;
-    case 0x30:
-    case 0x3F: return PF_RECEIVED;
+    case 0x30: return PF_RECEIVED;
+    case 0x3F: return PF_MONITORED;
     case 0x2F: return PF_ECHO;
     case 0x5F: return PF_OTHER;
     default: return PF_UNKNOWN;

@@ -104,6 +104,34 @@ TEST_F(pk232_rx, MonitoredTextCountsAsReceived) {
     EXPECT_EQ(drain_rx(), "CQ\n");
 }
 
+// Received text on an ARQ link means the other station holds the turn, even
+// before the next status report says so; monitored text and an empty block
+// say nothing about this station's link.
+TEST_F(pk232_rx, ReceivedArqTextEndsThisStationsTurn) {
+    struct row {
+        const char* report;
+        char type;
+        const char* text;
+        int16_t sending;
+    };
+    const row rows[] = {
+        {"OPAC3S", '0', "RFRF\r", 0},
+        {"OPAC3S", '?', "RFRF\r", 1},
+        {"OPAC3S", '0', "", 1},
+        {"OPFE3S", '0', "CQ\r", 1},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::string(r.report) + " " + r.type + " " + r.text);
+        status(r.report);
+        lnk.link_changed = 0;
+        from_controller(r.type, r.text);
+        read_all();
+        EXPECT_EQ(lnk.sending, r.sending);
+        EXPECT_EQ(lnk.link_changed, r.sending == 0 ? 1 : 0);
+        drain_rx();
+    }
+}
+
 TEST_F(pk232_rx, EchoIsLowerCasedUnlessLowercaseIsOn) {
     from_controller('/', "HELLO \x7C");
     read_all();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 
 namespace {
@@ -176,6 +177,9 @@ void emu::host_command(const std::string& text) {
         md = mode::phasing;
         we_send = true;
         phase_until = now_ms + 3 * block_ms;
+        air_link = air_joined;
+        air_answered = false;
+        if (air_link) air("CALL " + arg);
         note("mailbox calls " + arg + ": phasing");
     } else if (mn == "AM") {
         if (md != mode::standby) link_down("AMTOR standby (AM)");
@@ -190,7 +194,10 @@ void emu::host_command(const std::string& text) {
         we_send = true;
         note("FEC transmission (FE)");
     } else if (mn == "AG") {
-        if (md == mode::arq && !we_send) changeover(true);
+        if (md == mode::arq && !we_send) {
+            changeover(true);
+            if (air_link) air("BREAK");
+        }
     } else if (mn == "TC") {
         tx.clear();
     } else if (mn == "HO" && upper(arg) == "N") {
@@ -217,7 +224,10 @@ std::string emu::op_answer() const {
     case mode::standby: return "OPAM0R";
     case mode::phasing: return std::string("OPAC1") + dir;
     case mode::arq: {
-        char st = co ? '2' : (we_send ? !tx.empty() : !rx.empty()) ? '4' : '3';
+        bool traffic = we_send    ? !tx.empty() || !auto_tx.empty()
+                       : air_link ? peer_traffic
+                                  : !rx.empty();
+        char st = co ? '2' : traffic ? '4' : '3';
         return std::string("OPAC") + st + dir;
     }
     case mode::listen: return std::string("OPAL") + (rx.empty() ? '0' : '4') + 'R';
@@ -233,9 +243,10 @@ std::string emu::op_answer() const {
 void emu::tick(int64_t ms) {
     now_ms = ms;
     if (silent) return;
-    if (md == mode::phasing && now_ms >= phase_until) {
+    if (md == mode::phasing && now_ms >= phase_until && (!air_link || air_answered)) {
         md = mode::arq;
-        note(std::string("ARQ link up with ") + remote_call + ", " +
+        note(std::string("ARQ link up with ") +
+             (air_link ? std::string("the other station") : remote_call) + ", " +
              (we_send ? "mailbox" : "remote") + " sending");
         next_char_ms = now_ms;
     }
@@ -243,7 +254,14 @@ void emu::tick(int64_t ms) {
     while (now_ms >= next_char_ms && guard++ < 1000) {
         if (!(md == mode::arq || md == mode::fec || md == mode::listen)) break;
         if (now_ms < changeover_until) break;
-        if (we_send && !tx.empty()) {
+        if (we_send && !auto_tx.empty()) {
+            // The unit's own answerback: on the air, not echoed.
+            char c = auto_tx[0];
+            auto_tx.erase(0, 1);
+            air_char(c);
+            if (prev_sent == '+' && c == '?') changeover(false);
+            prev_sent = c;
+        } else if (we_send && !tx.empty()) {
             char c = tx[0];
             tx.erase(0, 1);
             send_char(c);
@@ -263,6 +281,11 @@ void emu::tick(int64_t ms) {
         send_block(0x30, rx_frame);
         rx_frame.clear();
     }
+    if (air_link && md == mode::arq) {
+        bool traffic = we_send && (!tx.empty() || !auto_tx.empty());
+        if (traffic != told_traffic) air(traffic ? "TRAFFIC 1" : "TRAFFIC 0");
+        told_traffic = traffic;
+    }
     if (md == mode::fec && !we_send && fec_heard && rx.empty()) {
         fec_heard = false;
         md = mode::standby;
@@ -279,7 +302,11 @@ void emu::send_char(char c) {
     echo_wait += c;
     if (echo_wait.size() >= 3) flush_echo();
     show_sent(c);
-    if (md == mode::arq && c == 0x05 && answers_wru) {
+    if (air_link) air_char(c);
+    if (md == mode::arq && c == 0x05 && air_link) {
+        flush_echo();
+        changeover(false); // the other unit answers
+    } else if (md == mode::arq && c == 0x05 && answers_wru) {
         flush_echo();
         rx.insert(
             0, "\r\n" +
@@ -294,6 +321,13 @@ void emu::send_char(char c) {
 }
 
 void emu::recv_char(char c) {
+    if (air_link && md == mode::arq && c == 0x05) {
+        // Who-are-you: this unit answers by itself and hands the turn back.
+        changeover(true);
+        auto_tx = "\r\n" + (my_aab.empty() ? std::string("DE ?") : my_aab) + "+?";
+        note("who-are-you from the other station: answered with " + visible(my_aab));
+        return;
+    }
     rx_frame += c;
     if (md == mode::arq && prev_recv == '+' && c == '?') changeover(true);
     prev_recv = c;
@@ -334,8 +368,11 @@ void emu::changeover(bool to_us) {
     note(to_us ? "turn: mailbox sends" : "turn: remote sends");
 }
 
-void emu::link_down(const char* why) {
+void emu::link_down(const char* why, bool tell_peer) {
     bool was = md != mode::standby;
+    if (air_link && was && tell_peer) air("END");
+    air_link = air_answered = peer_traffic = told_traffic = false;
+    auto_tx.clear();
     md = mode::standby;
     we_send = false;
     tx.clear();
@@ -353,6 +390,10 @@ void emu::command(const std::string& raw) {
     std::string line = raw;
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     if (line.empty() || line[0] != '/') {
+        if (air_link) {
+            note("the link is with the other station on the air: its mailbox speaks for it");
+            return;
+        }
         if (md != mode::arq && md != mode::phasing && md != mode::listen) {
             note("no link: /link first (or /fec TEXT)");
             return;
@@ -382,7 +423,9 @@ void emu::command(const std::string& raw) {
     } else if (word == "OVER") {
         rx += "+?";
     } else if (word == "BRK") {
-        if (md == mode::arq && we_send)
+        if (air_link)
+            note("the link is with the other station on the air: its mailbox breaks in");
+        else if (md == mode::arq && we_send)
             changeover(false);
         else
             note("nothing to break: the remote station has the turn or there is no link");
@@ -423,7 +466,9 @@ void emu::command(const std::string& raw) {
                       "/silent on|off         the controller stops answering\n"
                       "/speed MS              air time of one character (150; 0 instant)\n"
                       "/frames on|off         log every host block\n"
-                      "/status  /wait SECS  /expect TEXT [SECS]  /quit");
+                      "/status  /wait SECS  /expect TEXT [SECS]  /quit\n"
+                      "With --air PATH a second pk232emu shares the channel: the mailboxes\n"
+                      "call each other by SELCAL and the link is theirs.");
     } else {
         note("unknown command " + line + " (/help)");
     }
@@ -435,6 +480,57 @@ std::string emu::state_text() const {
            (md == mode::arq || md == mode::fec
                 ? (we_send ? ", mailbox sending" : ", remote sending")
                 : "") +
-           ", status " + op_answer() + ", " + std::to_string(tx.size()) + " to send, " +
-           std::to_string(rx.size()) + " to receive";
+           (air_link ? " (the other station on the air)" : "") +
+           (air_joined ? ", air joined" : "") + ", status " + op_answer() + ", " +
+           std::to_string(tx.size()) + " to send, " + std::to_string(rx.size()) + " to receive";
+}
+
+// ---- the air wire ---------------------------------------------------------
+
+void emu::air(const std::string& event) {
+    if (air_joined) air_out += event + "\n";
+}
+
+void emu::air_char(char c) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "C %02X", static_cast<unsigned char>(c));
+    air(buf);
+}
+
+void emu::from_air(const std::string& line) {
+    std::string word = line.substr(0, line.find(' '));
+    std::string rest =
+        line.find(' ') == std::string::npos ? "" : trim(line.substr(line.find(' ') + 1));
+    if (word == "CALL") {
+        if (host && (md == mode::standby || md == mode::listen) && !my_selcal.empty() &&
+            upper(rest) == upper(trim(my_selcal))) {
+            link_down(nullptr, false);
+            md = mode::phasing;
+            we_send = false;
+            air_link = air_answered = true;
+            phase_until = now_ms + 3 * block_ms;
+            air("ANSWER");
+            note("the other station calls " + rest + ": phasing");
+        } else {
+            note("a call for " + rest + " goes unanswered");
+        }
+    } else if (!air_link) {
+        return; // the rest belongs to a link with the other station
+    } else if (word == "ANSWER") {
+        air_answered = true;
+    } else if (word == "C") {
+        if (md == mode::arq || md == mode::phasing)
+            recv_char(static_cast<char>(std::strtol(rest.c_str(), nullptr, 16)));
+    } else if (word == "BREAK") {
+        if (md == mode::arq && we_send) changeover(false);
+    } else if (word == "TRAFFIC") {
+        peer_traffic = rest == "1";
+    } else if (word == "END") {
+        link_down("the other station ended the link", false);
+    }
+}
+
+void emu::air_lost() {
+    air_joined = false;
+    if (air_link) link_down("the other emulator went away", false);
 }

@@ -13,6 +13,21 @@
 //
 // Inside a block the bytes 0x01, 0x10 and 0x17 travel behind a DLE (0x10),
 // both ways.
+//
+// With an air wire (--air) a second pk232emu shares the channel, and its
+// mailbox is the other station: a call from either mailbox reaches the
+// other emulator, which answers when the SELCAL is its own. The events on
+// the wire, one line each:
+//
+//   CALL <selcal>   this station calls; ANSWER   the called station answers
+//   C <hex>         one character on the air, sent at the sender's speed
+//   BREAK           the receiving station forces a change-over (AG)
+//   TRAFFIC 0|1     the sender's transmit buffer ran empty / has text
+//   END             the link ends (AM, Ctrl-D in the text)
+//
+// "+?" hands the turn over on both sides; a who-are-you is answered by the
+// receiving unit itself with its answerback (AU) and "+?", as a real unit
+// does, without troubling its mailbox.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -32,6 +47,13 @@ struct emu {
 
     // State.
     bool host = false;
+    bool air_joined = false; // a second emulator shares the channel
+    bool air_link = false;   // the link (or call) is with that emulator's station
+    bool air_answered = false;
+    bool peer_traffic = false; // the other station has text waiting to send
+    bool told_traffic = false; // what this station last told it
+    std::string auto_tx;       // this unit's answerback, ahead of the mailbox's text
+    std::string air_out;       // wire events for the other emulator, taken by the caller
     mode md = mode::standby;
     bool we_send = false;  // the mailbox's station holds the turn
     std::string tx;        // mailbox text not yet on the air
@@ -50,10 +72,12 @@ struct emu {
     std::string out;
     std::vector<std::string> log;
 
-    void from_host(uint8_t b);             // a byte from the mailbox
-    void tick(int64_t ms);                 // the clock moved on to `ms`
-    void command(const std::string& line); // an operator or script line
-    std::string op_answer() const;         // the OPMODE answer now
+    void from_host(uint8_t b);              // a byte from the mailbox
+    void tick(int64_t ms);                  // the clock moved on to `ms`
+    void command(const std::string& line);  // an operator or script line
+    void from_air(const std::string& line); // an event from the other emulator
+    void air_lost();                        // the other emulator went away
+    std::string op_answer() const;          // the OPMODE answer now
     std::string state_text() const;
 
   private:
@@ -78,7 +102,9 @@ struct emu {
     void send_char(char c);
     void recv_char(char c);
     void flush_echo();
-    void link_down(const char* why);
+    void link_down(const char* why, bool tell_peer = true);
+    void air(const std::string& event);
+    void air_char(char c);
     void changeover(bool to_us);
     void show_sent(char c);
     void note(const std::string& s);

@@ -1,7 +1,9 @@
 // pk232emu: plays a PK-232 in host mode on a pseudo-terminal, with a remote
 // AMTOR station at the other end of a simulated link. Prints the device to
 // give the mailbox as AMTDEV; then reads operator or script lines from
-// standard input (and first from --script FILE). See README.md.
+// standard input (and first from --script FILE). With --air PATH it shares
+// one channel with a second pk232emu given the same path. See README.md.
+#include "air_wire.h"
 #include "emu.h"
 
 #include <fcntl.h>
@@ -17,6 +19,7 @@
 #include <deque>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,7 +38,7 @@ void usage() {
     std::fputs(
         "usage: pk232emu [--link PATH] [--path-file FILE] [--script FILE] [--host]\n"
         "                [--call CALL] [--selcal SELCAL] [--aab TEXT] [--speed MS] [--frames]\n"
-        "                [--exit-at-eof]\n",
+        "                [--exit-at-eof] [--air PATH]\n",
         stderr);
 }
 
@@ -50,7 +53,7 @@ struct script_wait {
 
 int main(int argc, char** argv) {
     emu e;
-    std::string link_path, path_file, script;
+    std::string link_path, path_file, script, air_path;
     bool exit_at_eof = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -79,6 +82,8 @@ int main(int argc, char** argv) {
             e.char_ms = std::atoi(value().c_str());
         else if (a == "--frames")
             e.log_frames = true;
+        else if (a == "--air")
+            air_path = value();
         else if (a == "--exit-at-eof")
             exit_at_eof = true;
         else {
@@ -127,6 +132,9 @@ int main(int argc, char** argv) {
     ::sigaction(SIGINT, &sa, nullptr);
     ::sigaction(SIGHUP, &sa, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
+
+    air_wire wire;
+    if (!air_path.empty() && !wire.open(air_path)) return 1;
 
     std::ifstream script_in;
     if (!script.empty()) {
@@ -202,6 +210,16 @@ int main(int argc, char** argv) {
         if (!stdin_open && exit_at_eof && typed.empty() && !script_in.is_open() && may_read)
             quit = true;
 
+        if (!air_path.empty()) {
+            std::vector<std::string> events;
+            bool was = wire.joined();
+            if (!wire.step(t, e.air_out, events)) e.air_lost();
+            if (wire.joined() != was)
+                e.log.push_back(wire.joined() ? "[emu] air: the other emulator joined the channel"
+                                              : "[emu] air: the other emulator went away");
+            e.air_joined = wire.joined();
+            for (const std::string& ev : events) e.from_air(ev);
+        }
         while (!e.out.empty()) {
             ssize_t n = ::write(master, e.out.data(), e.out.size());
             if (n <= 0) break;
@@ -236,6 +254,7 @@ int main(int argc, char** argv) {
             }
         }
     }
+    wire.close();
     if (!link_path.empty()) ::unlink(link_path.c_str());
     if (slave >= 0) ::close(slave);
     ::close(master);
