@@ -14,17 +14,11 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <string>
 
 namespace {
 
 using namespace e2e;
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 TEST(afwd_pk232_e2e, a_partner_forwards_and_is_forwarded_to) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";

@@ -12,7 +12,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -24,11 +23,6 @@
 namespace {
 
 using namespace e2e;
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // The number after the last `before` on the screen, 0 when none.
 int32_t last_number_after(const std::string& screen, const std::string& before) {

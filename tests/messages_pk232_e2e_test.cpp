@@ -15,17 +15,11 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <string>
 
 namespace {
 
 using namespace e2e;
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 TEST(messages_pk232_e2e, messages_sent_listed_read_accepted_and_cancelled) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";

@@ -46,6 +46,10 @@ struct pk232_state {
     int64_t last_op_poll = 0;
     int64_t last_arq_report = 0;
     int16_t turn_requested = 0;
+    // The end code went to the controller while this station sent on an
+    // ARQ link: the link ends once the controller has sent it, and an ARQ
+    // report that shows this station receiving or phasing is a new link.
+    int16_t end_sent = 0;
     char call_buf[7] = "ACxxxx";
     int16_t soh_count = 0;
     int16_t esc_flag = 0;

@@ -65,13 +65,31 @@ bool starts(const char* text, const char* word) {
     return true;
 }
 
+// The link this station ended is over although no report said standby:
+// the controller was in standby for less than a poll before another station
+// linked. The standby is reported now, so that the link watch ends the old
+// session and greets the new caller, whose link the next poll, at once,
+// reports. What the old link left in the controller goes.
+void old_link_over() {
+    pk.end_sent = 0;
+    lnk.sending = 0;
+    lnk.link_mode = LM_FEC;
+    lnk.link_status = LS_SBY;
+    charq_put(PC_CLEAR, pk.cmd_q);
+    pk.last_op_poll = 0;
+}
+
 void response(const char* t, int16_t len) {
     pk.reply_seen = 1;
     const int64_t now = core.now;
     // Status and direction only where the report carries them: the buffer
     // beyond the text still holds an earlier, longer block.
     const char st = len > 4 ? t[4] : 0, dir = len > 5 ? t[5] : 0;
-    if (starts(t, "OPAC")) {
+    const bool arq = starts(t, "OPAC");
+    if (!arq && len >= 2 && ascii_upper(t[0]) == 'O' && ascii_upper(t[1]) == 'P') pk.end_sent = 0;
+    if (arq && pk.end_sent && (ascii_upper(dir) == 'R' || st == '1')) {
+        old_link_over();
+    } else if (arq) {
         lnk.link_mode = LM_ARQ;
         pk.last_arq_report = now;
         direction(dir);

@@ -54,6 +54,11 @@ int16_t next_data_char() {
     return c;
 }
 
+// The end code goes to the controller in a data block.
+void end_code_out() {
+    if (lnk.link_mode == LM_ARQ && lnk.sending == 1) pk.end_sent = 1;
+}
+
 } // namespace
 
 void pk_putc(int16_t ch) {
@@ -185,6 +190,7 @@ void pk_poll() {
         if (lnk.link_status != LS_SBY) {
             pk.last_exchange = now;
             charq_puts("\x01\x01\x20\x04\x17", pk.host_q);
+            end_code_out();
             core.pass_busy = 1;
         }
         charq_get(pk.tx_q);
@@ -203,6 +209,7 @@ void pk_poll() {
     for (int16_t n = 0; n < max_data; ++n) {
         int16_t c = next_data_char();
         if (c == 0) break;
+        if (c == 0x04) end_code_out();
         pk_put_data(xlat_out(c));
     }
     charq_put(0x17, pk.host_q);

@@ -244,3 +244,45 @@ TEST_F(pk232_tx, LocalSessionWithAControllerEchoesText) {
 }
 
 } // namespace
+
+// A caller that waits for the mailbox links within less than a poll of the
+// end of the link before: the controller's standby is never reported. Once
+// this station's end code has gone out, an ARQ report of this station
+// receiving or phasing is another link; the old one is reported over, its
+// remains are cleared, and the next poll reports the new link at once.
+TEST_F(pk232_tx, ReportAfterTheEndCodeShowsANewLink) {
+    struct row {
+        int16_t status, sending; // when the end code goes
+        std::vector<const char*> reports;
+        int16_t mode; // after the last report
+        bool cleared;
+    };
+    const row rows[] = {
+        {LS_IDL, 1, {"OPAC3R"}, LM_FEC, true},
+        {LS_IDL, 1, {"OPAC1R"}, LM_FEC, true},
+        {LS_IDL, 1, {"OPAC4S"}, LM_ARQ, false},           // the tail still goes out
+        {LS_IDL, 1, {"OPAM0R", "OPAC3R"}, LM_ARQ, false}, // standby seen: an ordinary link
+        {LS_OVR, 0, {"OPAC3R"}, LM_ARQ, false},           // ended as the turn went over
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.reports.back());
+        pk_reset();
+        pk.last_op_poll = core.now;
+        link(LM_ARQ, r.status, r.sending);
+        ctl_puts("SK\r\x04");
+        run();
+        ASSERT_EQ(blocks(), std::vector<std::string>{" SK\r\x04"});
+        for (const char* report : r.reports) status(report);
+        EXPECT_EQ(lnk.link_mode, r.mode);
+        run();
+        if (!r.cleared) {
+            EXPECT_TRUE(blocks().empty());
+            continue;
+        }
+        EXPECT_EQ(blocks(), std::vector<std::string>{"OOP"}) << "the new link is asked for at once";
+        status("OPAC3R");
+        EXPECT_EQ(lnk.link_mode, LM_ARQ) << "the new link stands";
+        run();
+        EXPECT_EQ(blocks(), std::vector<std::string>{"OTC"}) << "the old link's remains go";
+    }
+}

@@ -34,6 +34,13 @@ inline std::vector<std::string> lines_of(const std::string& s) {
     return v;
 }
 
+// Lower case, to find text in a screen or log whatever its case.
+inline std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
 // Polls `probe` until it holds or `seconds` pass.
 template <typename F> bool wait_for(F probe, int seconds) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
