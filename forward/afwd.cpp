@@ -86,6 +86,15 @@ bool empty(const char* line) {
     return !line || !line[0];
 }
 
+// A line of nothing but blanks and the turn-over ("+?") answers nothing:
+// the partner handed the turn over before this station's words reached it.
+bool says_nothing(const char* line) {
+    if (empty(line)) return true;
+    for (const char* p = line; *p; ++p)
+        if (!std::strchr(" \t\r\n+?", *p)) return false;
+    return true;
+}
+
 bool timed_out() {
     return core.now > afw.afwd_time + AFWD_WAIT;
 }
@@ -277,7 +286,7 @@ void afwd_header(const mscb& m, const char* type) {
 }
 
 void confirm_hdr(const char* line) {
-    if (lnk.sending == 1 || empty(line)) return;
+    if (lnk.sending == 1 || says_nothing(line)) return;
     const int32_t n = fwdq_current(routing.fwdq.get());
     if (n != afw.afwd_last) {
         err_log("Message numbers do not match in confirm_hdr ()");
@@ -334,7 +343,7 @@ void afwd_filed(const char* line) {
         afwd_abort();
         return;
     }
-    if (empty(line)) return;
+    if (says_nothing(line)) return;
     if (!std::strstr(line, "NR ") && !std::strstr(line, "FILED")) {
         afw.afwd_cncn = 0;
         afwd_abort();

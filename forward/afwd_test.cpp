@@ -152,6 +152,7 @@ TEST_F(afwd_dialogue, answers_to_an_offer) {
         {"CFCF PP N1XYZ N1XYZ.=NENG.CT K9ABC", AF_CNCN}, // the BID missing
         {"CFCF PP N1XYZ", AF_CNCN},
         {"WHAT? GA+?", AF_CNCN}, // a foreign line
+        {" +?", AF_OFFER},       // the turn handed over, nothing said
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -193,6 +194,8 @@ TEST_F(afwd_dialogue, a_foreign_line_where_the_filing_reply_belongs) {
     const int32_t p = put(MS_PRIVATE, "N1XYZ", "", "12_N0CALL");
     start_pass();
     hear("CFCF PP N1XYZ N1XYZ K9ABC 12-N0CALL 4");
+    EXPECT_EQ(hear("+?").find("CNCN"), std::string::npos) << "a bare turn-over says nothing";
+    EXPECT_EQ(core.fwd_active, AF_SEND);
     const std::string out = hear("MESSAGE ABORTED GA+?");
     EXPECT_NE(out.find("\nCNCN+?"), std::string::npos) << out;
     EXPECT_EQ(core.fwd_active, AF_CNCN);

@@ -137,6 +137,11 @@ TEST(afwd_pk232_e2e, a_partner_forwards_and_is_forwarded_to) {
         << station.read("emu.log");
     sh(t.tmux + "send-keys -t t:mbx Tab");
     sh(t.tmux + "send-keys -t t:mbx d");
+    // A bare turn-over is no command: the mailbox says so, hands the turn
+    // back and has its offer wait behind; the next turn-over is no answer
+    // to the offer.
+    t.keys("emu", "/over");
+    ASSERT_TRUE(aired("mbx: ?? ga+?")) << t.capture("mbx") << station.read("emu.log");
     t.keys("emu", "/over");
     ASSERT_TRUE(aired("afaf pp k1abc k1abc.=neng.ct w1xyz 78-w1xyz"))
         << t.capture("mbx") << station.read("emu.log");

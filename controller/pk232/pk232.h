@@ -50,6 +50,7 @@ struct pk232_state {
     // ARQ link: the link ends once the controller has sent it, and an ARQ
     // report that shows this station receiving or phasing is a new link.
     int16_t end_sent = 0;
+    int16_t echo_prev = 0; // the character echoed last, for "+?"
     char call_buf[7] = "ACxxxx";
     int16_t soh_count = 0;
     int16_t esc_flag = 0;

@@ -126,7 +126,7 @@ void handle_frame() {
         // Text from the other station of an ARQ link: it holds the turn.
         // The status poll says so only up to a second later, and a line
         // that answers this station's change-over must not find it still
-        // sending.
+        // sending. So too this station's own "+?" in the echo.
         if (pk.frame_len > 0 && lnk.link_mode == LM_ARQ && lnk.sending == 1) {
             direction('R');
             note_change();
@@ -139,8 +139,16 @@ void handle_frame() {
         break;
     case PF_ECHO:
         for (int16_t i = 0; i < pk.frame_len; ++i)
-            if (int16_t c = decode(static_cast<signed char>(pk.frame[i]), pk.lc_echo))
+            if (int16_t c = decode(static_cast<signed char>(pk.frame[i]), pk.lc_echo)) {
                 charq_put(c, pk.echo_q);
+                // "+?" has gone out: the controller hands the turn over.
+                if (pk.echo_prev == '+' && c == '?' && lnk.link_mode == LM_ARQ &&
+                    lnk.sending == 1) {
+                    direction('R');
+                    note_change();
+                }
+                pk.echo_prev = c;
+            }
         break;
     case PF_OTHER: pk.reply_seen = 1; break;
     default: break; // unknown types are read and dropped

@@ -105,8 +105,9 @@ TEST_F(pk232_rx, MonitoredTextCountsAsReceived) {
 }
 
 // Received text on an ARQ link means the other station holds the turn, even
-// before the next status report says so; monitored text and an empty block
-// say nothing about this station's link.
+// before the next status report says so, and so does this station's own
+// "+?" coming back as sent; monitored text, an empty block and a "+" and "?"
+// apart say nothing about this station's link.
 TEST_F(pk232_rx, ReceivedArqTextEndsThisStationsTurn) {
     struct row {
         const char* report;
@@ -115,10 +116,9 @@ TEST_F(pk232_rx, ReceivedArqTextEndsThisStationsTurn) {
         int16_t sending;
     };
     const row rows[] = {
-        {"OPAC3S", '0', "RFRF\r", 0},
-        {"OPAC3S", '?', "RFRF\r", 1},
-        {"OPAC3S", '0', "", 1},
-        {"OPFE3S", '0', "CQ\r", 1},
+        {"OPAC3S", '0', "RFRF\r", 0}, {"OPAC3S", '?', "RFRF\r", 1},   {"OPAC3S", '0', "", 1},
+        {"OPFE3S", '0', "CQ\r", 1},   {"OPAC3S", '/', "QRU GA+?", 0}, {"OPAC3S", '/', "1+1 ?", 1},
+        {"OPFE3S", '/', "GA+?", 1},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(std::string(r.report) + " " + r.type + " " + r.text);
@@ -129,6 +129,7 @@ TEST_F(pk232_rx, ReceivedArqTextEndsThisStationsTurn) {
         EXPECT_EQ(lnk.sending, r.sending);
         EXPECT_EQ(lnk.link_changed, r.sending == 0 ? 1 : 0);
         drain_rx();
+        drain_echo();
     }
 }
 

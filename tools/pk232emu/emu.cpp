@@ -299,9 +299,10 @@ void emu::send_char(char c) {
         link_down(md == mode::fec ? "FEC ended by the mailbox" : "link ended by the mailbox");
         return;
     }
+    // Shown before the echo may end the line in the log.
+    show_sent(c);
     echo_wait += c;
     if (echo_wait.size() >= 3) flush_echo();
-    show_sent(c);
     if (air_link) air_char(c);
     if (md == mode::arq && c == 0x05 && air_link) {
         flush_echo();
@@ -361,6 +362,9 @@ void emu::show_sent(char c) {
 }
 
 void emu::changeover(bool to_us) {
+    // What the mailbox sent so far ends with its turn, whatever waits behind.
+    if (!to_us && !shown.empty()) log.push_back("MBX: " + shown);
+    if (!to_us) shown.clear();
     we_send = to_us;
     changeover_until = now_ms + block_ms;
     next_char_ms = changeover_until;
