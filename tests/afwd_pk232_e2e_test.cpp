@@ -6,6 +6,7 @@
 // pass with Tab D while N1XYZ is linked, which ends in RFRF.
 
 #include "session/user_rec.h"
+#include "tests/support/pk232_station.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/tmux.h"
 
@@ -28,17 +29,7 @@ TEST(afwd_pk232_e2e, a_partner_forwards_and_is_forwarded_to) {
     ASSERT_EQ(::access(emu.c_str(), X_OK), 0);
 
     scratch_dir station;
-    std::string users;
-    for (const char* call : {"W1XYZ", "N1XYZ"}) {
-        user_rec r;
-        std::snprintf(r.call, sizeof r.call, "%s", call);
-        r.last_login = 1700000000;
-        if (call[0] == 'N') r.flags = UF_BBS;
-        unsigned char raw[USER_REC_SIZE];
-        user_encode(r, raw);
-        users.append(reinterpret_cast<char*>(raw), USER_REC_SIZE);
-    }
-    station.write("USERS.VRD", users);
+    station.write("USERS.VRD", register_of({{"W1XYZ", 0}, {"N1XYZ", UF_BBS}}));
     station.write("FORWARD.VRD", "#NENG.CT N1XYZ\r\n");
     tmux_server t("hfmbx-afwd-" + std::to_string(::getpid()));
     const std::string dir = station.path();

@@ -4,7 +4,7 @@
 // caller, T inside and outside the alarm hours, LR after three logins,
 // and RF sent once hfmbx-users (refused while the mailbox runs) has made
 // the caller privileged.
-#include "session/user_rec.h"
+#include "tests/support/pk232_station.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/tmux.h"
 
@@ -77,16 +77,7 @@ struct help_run {
 TEST(help_pk232_e2e, help_expert_version_users_heard_and_the_forwarding_file) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     help_run s;
-    std::string users;
-    for (const char* call : {"W1XYZ", "K1ABC", "N1XYZ"}) {
-        user_rec r;
-        std::snprintf(r.call, sizeof r.call, "%s", call);
-        r.last_login = 1'700'000'000; // long ago
-        unsigned char raw[USER_REC_SIZE];
-        user_encode(r, raw);
-        users.append(reinterpret_cast<char*>(raw), USER_REC_SIZE);
-    }
-    s.dir.write("USERS.VRD", users);
+    s.dir.write("USERS.VRD", register_of({{"W1XYZ", 0}, {"K1ABC", 0}, {"N1XYZ", 0}}));
     s.dir.write("FORWARD.VRD", "W1ABC K1BBS\r\n");
     ASSERT_TRUE(s.t.window("emu", s.dir.path(),
                            s.bin + "/tools/pk232emu/pk232emu --path-file dev --speed 10 > emu.log "

@@ -5,6 +5,7 @@
 // silent one gets the sign-on and, three minutes after the link came up,
 // the time-out.
 #include "session/user_rec.h"
+#include "tests/support/pk232_station.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/tmux.h"
 
@@ -80,21 +81,6 @@ struct station_run {
         return up;
     }
 };
-
-// USERS.VRD with the given calls and flags.
-std::string register_of(std::initializer_list<std::pair<const char*, uint16_t>> users) {
-    std::string bytes;
-    for (const auto& [call, flags] : users) {
-        user_rec r;
-        r.flags = flags;
-        std::snprintf(r.call, sizeof r.call, "%s", call);
-        r.last_login = 1'700'000'000;
-        unsigned char rec[USER_REC_SIZE];
-        user_encode(r, rec);
-        bytes.append(reinterpret_cast<const char*>(rec), sizeof rec);
-    }
-    return bytes;
-}
 
 TEST(login_e2e, callers_meet_the_mailbox_over_the_pk232) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";

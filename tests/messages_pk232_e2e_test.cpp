@@ -6,7 +6,7 @@
 // answers the traffic message's accept question NO, then YES; W1XYZ
 // cancels its own message and loses the link in the middle of the next,
 // which is filed with the note.
-#include "session/user_rec.h"
+#include "tests/support/pk232_station.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/tmux.h"
 
@@ -30,16 +30,7 @@ TEST(messages_pk232_e2e, messages_sent_listed_read_accepted_and_cancelled) {
 
     scratch_dir station;
     // Both callers are registered, so their answerbacks log them in.
-    std::string users;
-    for (const char* call : {"W1XYZ", "N1XYZ"}) {
-        user_rec r;
-        std::snprintf(r.call, sizeof r.call, "%s", call);
-        r.last_login = 1700000000;
-        unsigned char raw[USER_REC_SIZE];
-        user_encode(r, raw);
-        users.append(reinterpret_cast<char*>(raw), USER_REC_SIZE);
-    }
-    station.write("USERS.VRD", users);
+    station.write("USERS.VRD", register_of({{"W1XYZ", 0}, {"N1XYZ", 0}}));
     tmux_server t("hfmbx-msgs-" + std::to_string(::getpid()));
     const std::string dir = station.path();
     ASSERT_TRUE(t.window("emu", dir, emu + " --path-file dev --speed 5 > emu.log 2>&1"));

@@ -59,6 +59,14 @@ void note_change() {
     }
 }
 
+// Text on an ARQ link tells whose turn it is before the next status report:
+// this station no longer sends.
+void turn_went_over() {
+    if (lnk.link_mode != LM_ARQ || lnk.sending != 1) return;
+    direction('R');
+    note_change();
+}
+
 bool starts(const char* text, const char* word) {
     for (int i = 0; i < 4; ++i)
         if (ascii_upper(text[i]) != word[i]) return false;
@@ -127,10 +135,7 @@ void handle_frame() {
         // The status poll says so only up to a second later, and a line
         // that answers this station's change-over must not find it still
         // sending. So too this station's own "+?" in the echo.
-        if (pk.frame_len > 0 && lnk.link_mode == LM_ARQ && lnk.sending == 1) {
-            direction('R');
-            note_change();
-        }
+        if (pk.frame_len > 0) turn_went_over();
         [[fallthrough]];
     case PF_MONITORED:
         for (int16_t i = 0; i < pk.frame_len; ++i)
@@ -142,11 +147,7 @@ void handle_frame() {
             if (int16_t c = decode(static_cast<signed char>(pk.frame[i]), pk.lc_echo)) {
                 charq_put(c, pk.echo_q);
                 // "+?" has gone out: the controller hands the turn over.
-                if (pk.echo_prev == '+' && c == '?' && lnk.link_mode == LM_ARQ &&
-                    lnk.sending == 1) {
-                    direction('R');
-                    note_change();
-                }
+                if (pk.echo_prev == '+' && c == '?') turn_went_over();
                 pk.echo_prev = c;
             }
         break;

@@ -243,8 +243,6 @@ TEST_F(pk232_tx, LocalSessionWithAControllerEchoesText) {
     EXPECT_EQ(drain_rx(), "L");
 }
 
-} // namespace
-
 // A caller that waits for the mailbox links within less than a poll of the
 // end of the link before: the controller's standby is never reported. Once
 // this station's end code has gone out, an ARQ report of this station
@@ -286,3 +284,5 @@ TEST_F(pk232_tx, ReportAfterTheEndCodeShowsANewLink) {
         EXPECT_EQ(blocks(), std::vector<std::string>{"OTC"}) << "the old link's remains go";
     }
 }
+
+} // namespace

@@ -9,7 +9,7 @@
 
 namespace e2e {
 
-void pk232_station::users(const std::vector<std::pair<const char*, uint16_t>>& calls) const {
+std::string register_of(const std::vector<std::pair<const char*, uint16_t>>& calls) {
     std::string bytes;
     for (const auto& [call, flags] : calls) {
         user_rec r;
@@ -20,7 +20,11 @@ void pk232_station::users(const std::vector<std::pair<const char*, uint16_t>>& c
         user_encode(r, raw);
         bytes.append(reinterpret_cast<char*>(raw), USER_REC_SIZE);
     }
-    dir.write("USERS.VRD", bytes);
+    return bytes;
+}
+
+void pk232_station::users(const std::vector<std::pair<const char*, uint16_t>>& calls) const {
+    dir.write("USERS.VRD", register_of(calls));
 }
 
 bool pk232_station::start(const std::string& mycall, const std::string& selcal,

@@ -13,6 +13,9 @@
 
 namespace e2e {
 
+// USERS.VRD bytes with these calls and flags, registered long ago.
+std::string register_of(const std::vector<std::pair<const char*, uint16_t>>& calls);
+
 struct pk232_station {
     tmux_server& t;
     std::string name; // suffix of the station's two windows

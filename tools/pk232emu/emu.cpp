@@ -337,18 +337,14 @@ void emu::recv_char(char c) {
 void emu::flush_echo() {
     if (!echo_wait.empty()) send_block(0x2F, echo_wait);
     echo_wait.clear();
-    if (tx.empty() && !shown.empty()) {
-        log.push_back("MBX: " + shown);
-        shown.clear();
-    }
+    if (tx.empty()) end_shown_line();
 }
 
 void emu::show_sent(char c) {
     unsigned char u = static_cast<unsigned char>(c);
     if (c == '\r' || c == '\n') {
         sent_text += '\n';
-        if (!shown.empty()) log.push_back("MBX: " + shown);
-        shown.clear();
+        end_shown_line();
         return;
     }
     if (u == 0x05)
@@ -361,10 +357,14 @@ void emu::show_sent(char c) {
     if (sent_text.size() > 100000) sent_text.erase(0, 50000);
 }
 
+void emu::end_shown_line() {
+    if (!shown.empty()) log.push_back("MBX: " + shown);
+    shown.clear();
+}
+
 void emu::changeover(bool to_us) {
     // What the mailbox sent so far ends with its turn, whatever waits behind.
-    if (!to_us && !shown.empty()) log.push_back("MBX: " + shown);
-    if (!to_us) shown.clear();
+    if (!to_us) end_shown_line();
     we_send = to_us;
     changeover_until = now_ms + block_ms;
     next_char_ms = changeover_until;
@@ -383,8 +383,7 @@ void emu::link_down(const char* why, bool tell_peer) {
     rx.clear();
     echo_wait.clear();
     fec_heard = false;
-    if (!shown.empty()) log.push_back("MBX: " + shown);
-    shown.clear();
+    end_shown_line();
     if (why && was) note(why);
 }
 

@@ -107,5 +107,6 @@ struct emu {
     void air_char(char c);
     void changeover(bool to_us);
     void show_sent(char c);
+    void end_shown_line(); // the mailbox's line so far goes to the log
     void note(const std::string& s);
 };
