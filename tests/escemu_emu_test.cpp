@@ -92,7 +92,7 @@ TEST_F(escemu_e2e, CalledLinkCarriesTurnsWhoAreYouAndEndsOnTheEndCode) {
 
     // Received: small letters as capitals, the apostrophe as the bell.
     s.op("Hello, it's W1XYZ");
-    EXPECT_TRUE(s.wait_text("HELLO, IT\x07S W1XYZ\r\n")) << s.text();
+    EXPECT_TRUE(s.wait_text("HELLO, IT\x07S W1XYZ\r\n")) << s.text_shown();
 
     // 0x03 takes the turn: a change-over (OVR), then this station sends.
     s.send("\x03");
@@ -101,7 +101,7 @@ TEST_F(escemu_e2e, CalledLinkCarriesTurnsWhoAreYouAndEndsOnTheEndCode) {
 
     // "$" asks who is there: the remote answers and hands the turn back.
     s.send("qrv $");
-    EXPECT_TRUE(s.wait_text("\r\nDE W1XYZ WXYZ+?")) << s.text();
+    EXPECT_TRUE(s.wait_text("\r\nDE W1XYZ WXYZ+?")) << s.text_shown();
     EXPECT_TRUE(s.wait_log("MBX: QRV <WRU>")) << s.log_text();
     EXPECT_EQ(s.wait_status(0x8B), 0x8B);
 
@@ -109,7 +109,7 @@ TEST_F(escemu_e2e, CalledLinkCarriesTurnsWhoAreYouAndEndsOnTheEndCode) {
     s.send("GA+?");
     EXPECT_EQ(s.wait_status(0x83), 0x83);
     s.op("/wru");
-    EXPECT_TRUE(s.wait_text("WXYZ+?$")) << s.text();
+    EXPECT_TRUE(s.wait_text("WXYZ+?$")) << s.text_shown();
     s.send("\x03\nDE N0CALL NCLL +?");
     EXPECT_TRUE(s.wait_log("MBX: DE N0CALL NCLL +?")) << s.log_text();
     EXPECT_EQ(s.wait_status(0x83), 0x83);
@@ -159,7 +159,7 @@ TEST_F(escemu_e2e, FecCarrierTestListenAndHeardFec) {
     s.send("\x06");
     EXPECT_EQ(s.status(), 0x83);
     s.op("QSO HEARD");
-    EXPECT_TRUE(s.wait_text("QSO HEARD\r\n")) << s.text();
+    EXPECT_TRUE(s.wait_text("QSO HEARD\r\n")) << s.text_shown();
     s.op("/link");
     EXPECT_TRUE(s.wait_log("no answer, the controller is in listen")) << s.log_text();
 
@@ -167,7 +167,7 @@ TEST_F(escemu_e2e, FecCarrierTestListenAndHeardFec) {
     s.send("\x1b"
            "A");
     s.op("/fec CQ DE W1XYZ");
-    EXPECT_TRUE(s.wait_text("CQ DE W1XYZ\r\n")) << s.text();
+    EXPECT_TRUE(s.wait_text("CQ DE W1XYZ\r\n")) << s.text_shown();
     EXPECT_TRUE(s.wait_log("FEC transmission of the remote station ended")) << s.log_text();
     EXPECT_EQ(s.status(), 0x96);
     EXPECT_EQ(s.finish(), 0);

@@ -87,7 +87,7 @@ TEST_F(wordemu_e2e, EchoAndOwnAnswerbackUntilTheSetUpTurnsThemOff) {
         ASSERT_EQ(s.wait_status(0xA3), 0xA3);
 
         s.op("/wru");
-        EXPECT_TRUE(s.wait_text("\x17")) << s.text();
+        EXPECT_TRUE(s.wait_text("\x17")) << s.text_shown();
         if (r.answers_wru) {
             EXPECT_TRUE(s.wait_log("MBX: WXYZ+?")) << s.log_text();
             EXPECT_EQ(s.wait_status(0xA3), 0xA3);
@@ -97,7 +97,7 @@ TEST_F(wordemu_e2e, EchoAndOwnAnswerbackUntilTheSetUpTurnsThemOff) {
         s.send("qrv+?");
         EXPECT_TRUE(s.wait_log("MBX: QRV+?")) << s.log_text();
         EXPECT_EQ(s.wait_status(0xA3), 0xA3);
-        EXPECT_EQ(s.text().find("QRV+?") != std::string::npos, r.echoes) << s.text();
+        EXPECT_EQ(s.text().find("QRV+?") != std::string::npos, r.echoes) << s.text_shown();
         EXPECT_EQ(s.log_text().find("answered by the controller itself") != std::string::npos,
                   r.answers_wru);
         EXPECT_EQ(s.finish(), 0);
@@ -120,14 +120,14 @@ TEST_F(wordemu_e2e, CallCarriesTurnsWhoAreYouAndEndsOnTheEndCode) {
     EXPECT_TRUE(s.wait_log("MBX: Hello+?")) << s.log_text();
     EXPECT_EQ(s.wait_status(0xA3), 0xA3);
     s.op("it's me ~");
-    EXPECT_TRUE(s.wait_text("it's me \x1a\r\n")) << s.text();
+    EXPECT_TRUE(s.wait_text("it's me \x1a\r\n")) << s.text_shown();
 
     // 0x02 breaks in; 0x17 asks who is there and the remote answers.
     s.send("\x02");
     EXPECT_EQ(s.status(), 0xAC);
     EXPECT_EQ(s.wait_status(0xAB), 0xAB);
     s.send("\x17");
-    EXPECT_TRUE(s.wait_text("\r\nDE W1XYZ WABC+?")) << s.text();
+    EXPECT_TRUE(s.wait_text("\r\nDE W1XYZ WABC+?")) << s.text_shown();
     EXPECT_EQ(s.wait_status(0xAB), 0xAB);
 
     // 0x03 changes over from the sending side too.
@@ -171,7 +171,7 @@ TEST_F(wordemu_e2e, FecCarrierTestAndListenEachEndOnEsc) {
     s.send("\x1bLISTEN\r\n");
     EXPECT_EQ(s.status(), 0xD3);
     s.op("QSO HEARD");
-    EXPECT_TRUE(s.wait_text("QSO HEARD\r\n")) << s.text();
+    EXPECT_TRUE(s.wait_text("QSO HEARD\r\n")) << s.text_shown();
     s.op("/link");
     EXPECT_TRUE(s.wait_log("no answer, the controller is in listen")) << s.log_text();
     s.send("\x1bSTA\r\n", 1);

@@ -13,12 +13,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
 class emu_session {
   public:
+    // How long a wait lasts before it counts as failed. Waits end as soon as
+    // what they wait for comes, so this costs time only on a failure; it is
+    // long because a loaded machine can hold either process back for seconds.
+    static constexpr int patience = 30;
+
     emu_session() = default;
     emu_session(const emu_session&) = delete;
     emu_session& operator=(const emu_session&) = delete;
@@ -59,7 +65,8 @@ class emu_session {
         log_fd = out[0];
         ::fcntl(log_fd, F_SETFL, ::fcntl(log_fd, F_GETFL) | O_NONBLOCK);
         // The banner names the device: "... (AMTDEV=/dev/pts/N); ...".
-        if (!wait_log("AMTDEV=", 10) || !wait_log(")", 2)) return fail(why, "no banner: " + log);
+        if (!wait_log("AMTDEV=", patience) || !wait_log(")", 2))
+            return fail(why, "no banner: " + log);
         size_t at = log.find("AMTDEV=") + 7;
         std::string dev = log.substr(at, log.find(')', at) - at);
         dev_fd = ::open(dev.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -93,7 +100,7 @@ class emu_session {
         std::string l = line + "\n/status\n";
         (void)!::write(op_fd, l.data(), l.size());
         size_t from = log.size();
-        wait_for([&] { return log.find("status byte", from) != std::string::npos; }, 10);
+        wait_for([&] { return log.find("status byte", from) != std::string::npos; }, patience);
     }
 
     // Everything received from the emulator's device so far.
@@ -108,6 +115,20 @@ class emu_session {
         for (char c : got)
             if (!(static_cast<unsigned char>(c) & 0x80)) t += c;
         return t;
+    }
+    // The same with control characters as <XX>, for a failure message.
+    std::string text_shown() {
+        std::string v;
+        char hex[8];
+        for (char c : text()) {
+            if (c >= 0x20 && c < 0x7F) {
+                v += c;
+            } else {
+                std::snprintf(hex, sizeof hex, "<%02X>", static_cast<unsigned char>(c));
+                v += hex;
+            }
+        }
+        return v;
     }
     const std::string& log_text() {
         pump();
@@ -127,25 +148,25 @@ class emu_session {
                         ++n, st = static_cast<unsigned char>(c);
                 return n >= owed;
             },
-            5);
+            patience);
         return st;
     }
     // Polls the status until it is `want`; the last one seen.
-    int wait_status(int want, int seconds = 10) {
+    int wait_status(int want, int seconds = patience) {
         int st = 0;
         wait_for([&] { return (st = status()) == want; }, seconds);
         return st;
     }
 
-    bool wait_text(const std::string& s, int seconds = 10) {
+    bool wait_text(const std::string& s, int seconds = patience) {
         return wait_for([&] { return text().find(s) != std::string::npos; }, seconds);
     }
-    bool wait_log(const std::string& s, int seconds = 10) {
+    bool wait_log(const std::string& s, int seconds = patience) {
         return wait_for([&] { return log.find(s) != std::string::npos; }, seconds);
     }
 
     // Ends the operator's input and waits for the exit status (-1: none).
-    int finish(int seconds = 10) {
+    int finish(int seconds = patience) {
         close_fd(op_fd);
         int status = 0;
         bool ended = wait_for([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, seconds);
