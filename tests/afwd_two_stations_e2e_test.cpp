@@ -52,9 +52,9 @@ bool leave_traffic(pk232_station& s, const char* call, const char* selcal,
 // forwards once the partner has greeted it.
 void forward_to(pk232_station& s, const char* call) {
     s.key("Tab");
-    wait_for([&] { return s.screen().find(" Selection:") != std::string::npos; }, 10);
+    s.on_screen(" Selection:", 10);
     s.key("d");
-    wait_for([&] { return s.screen().find("Enter Call/Selcal:") != std::string::npos; }, 10);
+    s.on_screen("Enter Call/Selcal:", 10);
     s.type(call);
     s.key("Enter");
 }
@@ -69,8 +69,10 @@ TEST(afwd_two_stations_e2e, both_passes_forward_and_a_second_call_offers_nothing
     a.dir.write("FORWARD.VRD", "#NENG.CT N1XYZ\r\nALLUS N1XYZ\r\n060* N1XYZ\r\n");
     b.dir.write("FORWARD.VRD", "#NENG.NH N0CALL\r\nALLNH N0CALL\r\n030* N0CALL\r\n");
     const std::string opts = "--speed 10 --air " + air;
-    ASSERT_TRUE(a.start("N0CALL", "NCLL", opts + " --call W1XYZ --selcal WXYZ")) << a.log();
-    ASSERT_TRUE(b.start("N1XYZ", "NXYZ", opts + " --call W2AAA --selcal WAAA")) << b.log();
+    ASSERT_TRUE(a.start("N0CALL", "NCLL", opts + " --call W1XYZ --selcal WXYZ", "EVENTLOG=1\r\n"))
+        << a.log();
+    ASSERT_TRUE(b.start("N1XYZ", "NXYZ", opts + " --call W2AAA --selcal WAAA", "EVENTLOG=1\r\n"))
+        << b.log();
 
     ASSERT_TRUE(
         leave_traffic(a, "W1XYZ", "WXYZ",
@@ -104,8 +106,8 @@ TEST(afwd_two_stations_e2e, both_passes_forward_and_a_second_call_offers_nothing
         ASSERT_TRUE(b.saw(answer, 90)) << answer << "\n" << b.log() << a.log();
     ASSERT_TRUE(a.saw("the other station ended the link")) << a.log();
     EXPECT_EQ(a.log().find("AFAF BB ALL ALLUS W2AAA 99-DUP"), std::string::npos);
-    ASSERT_TRUE(wait_for([&] { return a.link_status() == "RCV/FEC/SBY"; }, 30)) << a.screen();
-    ASSERT_TRUE(wait_for([&] { return b.link_status() == "RCV/FEC/SBY"; }, 30)) << b.screen();
+    ASSERT_TRUE(a.standby()) << a.screen();
+    ASSERT_TRUE(b.standby()) << b.screen();
 
     // Second call: nothing is left to offer either way.
     forward_to(a, "n1xyz");

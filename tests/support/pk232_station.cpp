@@ -4,6 +4,7 @@
 #include "session/user_rec.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -27,6 +28,18 @@ void pk232_station::users(const std::vector<std::pair<const char*, uint16_t>>& c
     dir.write("USERS.VRD", register_of(calls));
 }
 
+std::string out_of_order(const std::string& text, const std::vector<std::string>& steps) {
+    size_t at = 0;
+    for (const std::string& step : steps)
+        if ((at = text.find(step, at)) == std::string::npos) return step;
+    return "";
+}
+
+pk232_station::~pk232_station() {
+    sh(t.tmux + "kill-window -t t:mbx-" + name + " 2>/dev/null");
+    sh(t.tmux + "kill-window -t t:emu-" + name + " 2>/dev/null");
+}
+
 bool pk232_station::start(const std::string& mycall, const std::string& selcal,
                           const std::string& options, const std::string& config) {
     const std::string bin = HFMBX_BINARY_DIR;
@@ -38,18 +51,37 @@ bool pk232_station::start(const std::string& mycall, const std::string& selcal,
     dev.erase(dev.find_last_not_of('\n') + 1);
     dir.write("ORBE.CNF", "MYCALL=" + mycall + "\r\nMYSELCAL=" + selcal +
                               "\r\nAMTPORT=1\r\nAMTDEV=" + dev +
-                              "\r\nAMTORTIMEOUT=0\r\nALOG=NONE\r\nEVENTLOG=1\r\n" + config);
-    if (!t.window("mbx-" + name, dir.path(),
-                  "env LANG=C.UTF-8 LSAN_OPTIONS=detect_leaks=0 " + bin +
-                      "/hfmbx-pk232; echo $? > exit_status"))
-        return false;
+                              "\r\nAMTORTIMEOUT=0\r\nALOG=NONE\r\n" + config);
+    if (!start_mailbox()) return false;
     return wait_for([&] { return log().find("command MG" + selcal) != std::string::npos; }, 30);
 }
 
-bool pk232_station::stop() {
+bool pk232_station::start_mailbox() {
+    ::unlink((dir.path() + "/exit_status").c_str());
+    return t.window("mbx-" + name, dir.path(),
+                    "env LANG=C.UTF-8 LSAN_OPTIONS=detect_leaks=0 " +
+                        std::string(HFMBX_BINARY_DIR) + "/hfmbx-pk232; echo $? > exit_status");
+}
+
+bool pk232_station::ready() {
+    const bool up = standby();
+    ::usleep(500 * 1000);
+    mark = log().size();
+    return up;
+}
+
+bool pk232_station::terminate() const {
     const int pid = t.child_pid("mbx-" + name);
-    if (pid <= 0 || ::kill(pid, SIGTERM) != 0) return false;
-    return wait_for([&] { return dir.read("exit_status") == "0\n"; }, 20);
+    return pid > 0 && ::kill(pid, SIGTERM) == 0;
+}
+
+bool pk232_station::exited(int seconds) const {
+    return wait_for([&] { return dir.read("exit_status") == "0\n"; }, seconds);
+}
+
+std::string pk232_station::users_tool(const std::string& args) const {
+    return sh(std::string(HFMBX_BINARY_DIR) + "/tools/users/hfmbx-users -d " + quoted(dir.path()) +
+              " " + args + " 2>&1; echo \"status=$?\"");
 }
 
 std::string pk232_station::link_status() const {
@@ -57,11 +89,28 @@ std::string pk232_station::link_status() const {
     return rows.empty() || rows[0].size() < 11 ? "" : rows[0].substr(rows[0].size() - 11);
 }
 
+bool pk232_station::standby(int seconds) const {
+    return wait_for([&] { return link_status() == "RCV/FEC/SBY"; }, seconds);
+}
+
+bool pk232_station::on_screen(const std::string& text, int seconds) const {
+    return wait_for([&] { return screen().find(text) != std::string::npos; }, seconds);
+}
+
+bool pk232_station::shows(const std::string& text, int seconds) {
+    return wait_for([&] { return (shown = lower(screen())).find(text) != std::string::npos; },
+                    seconds);
+}
+
 bool pk232_station::saw(const std::string& text, int seconds) {
     size_t at = std::string::npos;
     bool ok = wait_for([&] { return (at = log().find(text, mark)) != std::string::npos; }, seconds);
     if (ok) mark = at + text.size();
     return ok;
+}
+
+bool pk232_station::aired(const std::string& text, int seconds) const {
+    return wait_for([&] { return lower(log()).find(text) != std::string::npos; }, seconds);
 }
 
 int pk232_station::count(const std::string& text) const {
@@ -78,6 +127,11 @@ void pk232_station::emu(const std::string& line) const {
 bool pk232_station::say(const std::string& line, const std::string& answer, int seconds) {
     emu(line);
     return saw(answer, seconds) && saw("turn: remote sends", seconds);
+}
+
+bool pk232_station::answered(const std::string& line, const std::string& answer, int seconds) {
+    emu(line);
+    return shows(answer, seconds);
 }
 
 void pk232_station::key(const std::string& k) const {
