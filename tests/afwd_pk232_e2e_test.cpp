@@ -7,12 +7,10 @@
 
 #include "session/user_rec.h"
 #include "tests/support/pk232_station.h"
-#include "tests/support/scratch_dir.h"
 #include "tests/support/tmux.h"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <string>
@@ -28,134 +26,93 @@ TEST(afwd_pk232_e2e, a_partner_forwards_and_is_forwarded_to) {
     ASSERT_EQ(::access(mbx.c_str(), X_OK), 0);
     ASSERT_EQ(::access(emu.c_str(), X_OK), 0);
 
-    scratch_dir station;
-    station.write("USERS.VRD", register_of({{"W1XYZ", 0}, {"N1XYZ", UF_BBS}}));
-    station.write("FORWARD.VRD", "#NENG.CT N1XYZ\r\n");
     tmux_server t("hfmbx-afwd-" + std::to_string(::getpid()));
-    const std::string dir = station.path();
-    ASSERT_TRUE(t.window("emu", dir, emu + " --path-file dev --speed 5 > emu.log 2>&1"));
-    ASSERT_TRUE(wait_for([&] { return station.exists("dev"); }, 10));
-    std::string dev = station.read("dev");
-    dev.erase(dev.find_last_not_of("\n") + 1);
-    station.write("ORBE.CNF", "MYCALL=N0CALL\r\nMYSELCAL=NCLL\r\nAMTPORT=1\r\nAMTDEV=" + dev +
-                                  "\r\nAMTORTIMEOUT=0\r\nALOG=NONE\r\nEVENTLOG=1\r\n");
-    ASSERT_TRUE(t.window("mbx", dir,
-                         "env LANG=C.UTF-8 LSAN_OPTIONS=detect_leaks=0 " + mbx +
-                             "; echo $? > exit_status"));
-    ASSERT_TRUE(wait_for(
-        [&] { return station.read("emu.log").find("command MGNCLL") != std::string::npos; }, 30))
-        << station.read("emu.log");
+    pk232_station s(t, "afwd");
+    s.users({{"W1XYZ", 0}, {"N1XYZ", UF_BBS}});
+    s.dir.write("FORWARD.VRD", "#NENG.CT N1XYZ\r\n");
+    ASSERT_TRUE(s.start("N0CALL", "NCLL", "--speed 5", "EVENTLOG=1\r\n")) << s.log();
 
-    std::string screen;
-    auto shows = [&](const std::string& text, int seconds = 30) {
-        return wait_for(
-            [&] { return lower(screen = t.capture("mbx")).find(text) != std::string::npos; },
-            seconds);
-    };
-    // Everything the mailbox put on the air, as the emulator logs it.
-    auto aired = [&](const std::string& text, int seconds = 30) {
-        return wait_for(
-            [&] { return lower(station.read("emu.log")).find(text) != std::string::npos; },
-            seconds);
-    };
-    // How often the emulator's log has `text` so far.
-    auto times = [&](const std::string& text) {
-        const std::string log = station.read("emu.log");
-        int n = 0;
-        for (size_t p = log.find(text); p != std::string::npos; p = log.find(text, p + 1)) ++n;
-        return n;
-    };
-    auto say = [&](const std::string& line, const std::string& answer) {
-        t.keys("emu", line);
-        return shows(answer);
-    };
-
-    ASSERT_TRUE(shows("rcv/fec/sby")) << screen;
+    ASSERT_TRUE(s.shows("rcv/fec/sby")) << s.shown;
     // W1XYZ leaves a message for K1ABC, which N1XYZ routes.
-    t.keys("emu", "/link W1XYZ 1XYZ");
-    ASSERT_TRUE(shows("w1xyz de n0call qru", 60)) << screen;
-    ASSERT_TRUE(say("SP K1ABC AT K1ABC.#NENG.CT BID 77-W1XYZ+?", "yes/no+?")) << screen;
-    ASSERT_TRUE(say("YES+?", "msg nr 1 send subj/msg+?")) << screen;
-    t.keys("emu", "Antenna party");
-    ASSERT_TRUE(say("NNNN+?", "nr 1 filed")) << screen;
-    t.keys("emu", "LOGOUT+?");
-    ASSERT_TRUE(shows("de n0call sk") && shows("rcv/fec/sby")) << screen;
+    s.emu("/link W1XYZ 1XYZ");
+    ASSERT_TRUE(s.shows("w1xyz de n0call qru", 60)) << s.shown;
+    ASSERT_TRUE(s.answered("SP K1ABC AT K1ABC.#NENG.CT BID 77-W1XYZ+?", "yes/no+?")) << s.shown;
+    ASSERT_TRUE(s.answered("YES+?", "msg nr 1 send subj/msg+?")) << s.shown;
+    s.emu("Antenna party");
+    ASSERT_TRUE(s.answered("NNNN+?", "nr 1 filed")) << s.shown;
+    s.emu("LOGOUT+?");
+    ASSERT_TRUE(s.shows("de n0call sk") && s.shows("rcv/fec/sby")) << s.shown;
 
     // N1XYZ calls and forwards first.
-    t.keys("emu", "/link N1XYZ 1XYZ");
-    ASSERT_TRUE(shows("n1xyz de n0call", 60)) << screen;
-    ASSERT_TRUE(
-        say("AFAF PP W2AAA N0CALL N1XYZ 55-N1XYZ+?", "cfcf pp w2aaa n0call n1xyz 55-n1xyz 2"))
-        << screen;
-    t.keys("emu", "/brk");
-    t.keys("emu", "Field day");
-    t.keys("emu", "R:261213/0500Z 55@N1XYZ.#NENG.CT");
-    t.keys("emu", "See you there");
-    ASSERT_TRUE(say("NNNN+?", "nr 2 filed")) << screen;
+    s.emu("/link N1XYZ 1XYZ");
+    ASSERT_TRUE(s.shows("n1xyz de n0call", 60)) << s.shown;
+    ASSERT_TRUE(s.answered("AFAF PP W2AAA N0CALL N1XYZ 55-N1XYZ+?",
+                           "cfcf pp w2aaa n0call n1xyz 55-n1xyz 2"))
+        << s.shown;
+    s.emu("/brk");
+    s.emu("Field day");
+    s.emu("R:261213/0500Z 55@N1XYZ.#NENG.CT");
+    s.emu("See you there");
+    ASSERT_TRUE(s.answered("NNNN+?", "nr 2 filed")) << s.shown;
 
     // Its pass is over: N0CALL's turn. The mailbox's controller reports
     // the turn once a second; at real air speed QRU alone takes longer.
-    ASSERT_TRUE(aired("nr 2 filed")) << station.read("emu.log");
+    ASSERT_TRUE(s.aired("nr 2 filed")) << s.log();
     ::sleep(3);
-    t.keys("emu", "QRU");
-    t.keys("emu", "RFRF");
-    ASSERT_TRUE(aired("afaf pp k1abc k1abc.=neng.ct w1xyz 77-w1xyz"))
-        << t.capture("mbx") << station.read("emu.log");
-    t.keys("emu", "/brk");
-    t.keys("emu", "CFCF PP K1ABC K1ABC.=NENG.CT W1XYZ 77-W1XYZ 9");
-    ASSERT_TRUE(aired("antenna party")) << station.read("emu.log");
-    ASSERT_TRUE(aired("nnnn")) << station.read("emu.log");
-    t.keys("emu", "/brk");
-    t.keys("emu", "Nr 9 Filed GA+?");
-    ASSERT_TRUE(aired("qru sk")) << station.read("emu.log");
-    ASSERT_TRUE(shows("rcv/fec/sby")) << screen;
+    s.emu("QRU");
+    s.emu("RFRF");
+    ASSERT_TRUE(s.aired("afaf pp k1abc k1abc.=neng.ct w1xyz 77-w1xyz")) << s.screen() << s.log();
+    s.emu("/brk");
+    s.emu("CFCF PP K1ABC K1ABC.=NENG.CT W1XYZ 77-W1XYZ 9");
+    ASSERT_TRUE(s.aired("antenna party")) << s.log();
+    ASSERT_TRUE(s.aired("nnnn")) << s.log();
+    s.emu("/brk");
+    s.emu("Nr 9 Filed GA+?");
+    ASSERT_TRUE(s.aired("qru sk")) << s.log();
+    ASSERT_TRUE(s.shows("rcv/fec/sby")) << s.shown;
 
     // The operator starts a pass (Tab D) while N1XYZ is linked; once N1XYZ
     // hands the turn over, N0CALL offers W1XYZ's next message and hands
     // the link over with RFRF when it is filed.
-    t.keys("emu", "/link W1XYZ 1XYZ");
-    ASSERT_TRUE(shows("w1xyz de n0call qru", 60)) << screen;
-    ASSERT_TRUE(say("SP K1ABC AT K1ABC.#NENG.CT BID 78-W1XYZ+?", "yes/no+?")) << screen;
-    ASSERT_TRUE(say("YES+?", "msg nr 3 send subj/msg+?")) << screen;
-    t.keys("emu", "Second party");
-    ASSERT_TRUE(say("NNNN+?", "nr 3 filed")) << screen;
-    t.keys("emu", "LOGOUT+?");
-    ASSERT_TRUE(wait_for([&] { return times("link ended by the mailbox") == 3; }, 30))
-        << station.read("emu.log");
-    ASSERT_TRUE(shows("rcv/fec/sby")) << screen;
-    t.keys("emu", "/link N1XYZ 1XYZ");
-    ASSERT_TRUE(wait_for([&] { return times("N1XYZ de N0CALL QTC 0 GA+?") == 2; }, 60))
-        << station.read("emu.log");
-    sh(t.tmux + "send-keys -t t:mbx Tab");
-    sh(t.tmux + "send-keys -t t:mbx d");
+    s.emu("/link W1XYZ 1XYZ");
+    ASSERT_TRUE(s.shows("w1xyz de n0call qru", 60)) << s.shown;
+    ASSERT_TRUE(s.answered("SP K1ABC AT K1ABC.#NENG.CT BID 78-W1XYZ+?", "yes/no+?")) << s.shown;
+    ASSERT_TRUE(s.answered("YES+?", "msg nr 3 send subj/msg+?")) << s.shown;
+    s.emu("Second party");
+    ASSERT_TRUE(s.answered("NNNN+?", "nr 3 filed")) << s.shown;
+    s.emu("LOGOUT+?");
+    ASSERT_TRUE(wait_for([&] { return s.count("link ended by the mailbox") == 3; }, 30)) << s.log();
+    ASSERT_TRUE(s.shows("rcv/fec/sby")) << s.shown;
+    s.emu("/link N1XYZ 1XYZ");
+    ASSERT_TRUE(wait_for([&] { return s.count("N1XYZ de N0CALL QTC 0 GA+?") == 2; }, 60))
+        << s.log();
+    s.key("Tab");
+    s.key("d");
     // A bare turn-over is no command: the mailbox says so, hands the turn
     // back and has its offer wait behind; the next turn-over is no answer
     // to the offer.
-    t.keys("emu", "/over");
-    ASSERT_TRUE(aired("mbx: ?? ga+?")) << t.capture("mbx") << station.read("emu.log");
-    t.keys("emu", "/over");
-    ASSERT_TRUE(aired("afaf pp k1abc k1abc.=neng.ct w1xyz 78-w1xyz"))
-        << t.capture("mbx") << station.read("emu.log");
-    t.keys("emu", "/brk");
-    t.keys("emu", "CFCF PP K1ABC K1ABC.=NENG.CT W1XYZ 78-W1XYZ 10");
-    ASSERT_TRUE(aired("second party")) << station.read("emu.log");
+    s.emu("/over");
+    ASSERT_TRUE(s.aired("mbx: ?? ga+?")) << s.screen() << s.log();
+    s.emu("/over");
+    ASSERT_TRUE(s.aired("afaf pp k1abc k1abc.=neng.ct w1xyz 78-w1xyz")) << s.screen() << s.log();
+    s.emu("/brk");
+    s.emu("CFCF PP K1ABC K1ABC.=NENG.CT W1XYZ 78-W1XYZ 10");
+    ASSERT_TRUE(s.aired("second party")) << s.log();
     ::sleep(2);
-    t.keys("emu", "/brk");
-    t.keys("emu", "Nr 10 Filed GA+?");
-    ASSERT_TRUE(aired("mbx: rfrf")) << station.read("emu.log");
-    ASSERT_TRUE(shows("mbo/opn:n1xyz")) << screen; // N1XYZ's turn: this station receives
-    t.keys("emu", "/end");
-    ASSERT_TRUE(shows("rcv/fec/sby")) << screen;
+    s.emu("/brk");
+    s.emu("Nr 10 Filed GA+?");
+    ASSERT_TRUE(s.aired("mbx: rfrf")) << s.log();
+    ASSERT_TRUE(s.shows("mbo/opn:n1xyz")) << s.shown; // N1XYZ's turn: this station receives
+    s.emu("/end");
+    ASSERT_TRUE(s.shows("rcv/fec/sby")) << s.shown;
 
-    const int pid = t.child_pid("mbx");
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    EXPECT_TRUE(wait_for([&] { return station.read("exit_status") == "0\n"; }, 20));
-    const std::string log = station.read("EVENTLOG.VRD");
+    ASSERT_TRUE(s.terminate());
+    EXPECT_TRUE(s.exited());
+    const std::string log = s.dir.read("EVENTLOG.VRD");
     EXPECT_NE(log.find("N1XYZ FORWARDED 1"), std::string::npos) << log;
     EXPECT_NE(log.find("N1XYZ FORWARDED 3"), std::string::npos) << log;
     EXPECT_NE(log.find("FILED     2"), std::string::npos) << log;
-    const std::string text = station.read("MESSAGES/2");
+    const std::string text = s.dir.read("MESSAGES/2");
     EXPECT_NE(text.find("See you there"), std::string::npos) << text;
     EXPECT_NE(text.find("@N1XYZ.#NENG.CT"), std::string::npos) << text;
 }
