@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -27,32 +26,6 @@ bool is_sign(unsigned char c) {
     return (c >= 0x21 && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
 }
 } // namespace
-
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return "";
-    size_t b = s.find_last_not_of(" \t\r\n");
-    return s.substr(a, b - a + 1);
-}
-
-std::string visible(const std::string& s) {
-    std::string v;
-    char buf[8];
-    for (unsigned char c : s) {
-        if (c >= 0x20 && c < 0x7F) {
-            v += static_cast<char>(c);
-        } else {
-            std::snprintf(buf, sizeof buf, "<%02X>", c);
-            v += buf;
-        }
-    }
-    return v;
-}
 
 // ---- controller side ------------------------------------------------------
 

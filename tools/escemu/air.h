@@ -17,6 +17,8 @@
 // (the remote decodes the mailbox's null-code lower case for its display) and
 // 0x04 in the transmit buffer the end of the link or of the transmission.
 #pragma once
+#include "text.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -89,8 +91,3 @@ struct air_link {
     void show_sent(char c);
     void flush_shown();
 };
-
-std::string upper(std::string s);
-std::string trim(const std::string& s);
-// Printable form of bytes for the operator's log.
-std::string visible(const std::string& s);

@@ -1,8 +1,9 @@
 // The controller model of pk232emu (see emu.h).
 #include "emu.h"
 
+#include "text.h"
+
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -11,33 +12,6 @@ namespace {
 constexpr uint8_t SOH = 0x01, DLE = 0x10, ETB = 0x17;
 constexpr int block_ms = 450; // one ARQ cycle
 constexpr size_t buffer_max = 8000;
-
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return "";
-    size_t b = s.find_last_not_of(" \t\r\n");
-    return s.substr(a, b - a + 1);
-}
-
-// Printable form of bytes for the operator's log.
-std::string visible(const std::string& s) {
-    std::string v;
-    char buf[8];
-    for (unsigned char c : s) {
-        if (c >= 0x20 && c < 0x7F)
-            v += static_cast<char>(c);
-        else {
-            std::snprintf(buf, sizeof buf, "<%02X>", c);
-            v += buf;
-        }
-    }
-    return v;
-}
 
 const std::set<std::string>& known_mnemonics() {
     static const std::set<std::string> k = {
