@@ -2,7 +2,6 @@
 #include "esc.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -29,12 +28,7 @@ uint8_t esc_unit::status_byte() const {
     return static_cast<uint8_t>(0x80 | mode_bits() << 4 | (send ? 0x08 : 0) | st);
 }
 
-void esc_unit::from_host(uint8_t b) {
-    if (silent) return;
-    if (b == 0x05) { // a status request, whatever else is going on
-        out += static_cast<char>(status_byte());
-        return;
-    }
+void esc_unit::host_byte(uint8_t b) {
     if (b == ESC) {
         if (in_command && !command_text.empty())
             air.note("command " + visible(command_text) + " left open by a new ESC");
@@ -113,6 +107,7 @@ void esc_unit::text_byte(uint8_t b) {
         }
         return;
     }
+    if (buffer_byte(b)) return;
     bool arq = air.md == air_mode::arq || air.md == air_mode::phasing;
     switch (b) {
     case 0x01:
@@ -127,21 +122,13 @@ void esc_unit::text_byte(uint8_t b) {
         return;
     case 0x03: air.take_turn(); return;
     case 0x06: air.listen(); return;
-    case 0x18:
-        air.clear_tx();
-        air.note("transmit buffer cleared (0x18)");
-        return;
-    case 0x7F: air.note("letters shift (DEL)"); return;
     default: break;
     }
     if (air.md == air_mode::standby || air.md == air_mode::listen) {
-        if (dropped.size() < 200) dropped += static_cast<char>(b);
+        drop_text(static_cast<char>(b));
         return;
     }
-    if (!air.put(static_cast<char>(std::toupper(b))) && !full_noted) {
-        air.note("transmit buffer full: text dropped");
-        full_noted = true;
-    }
+    put_text(static_cast<char>(std::toupper(b)));
 }
 
 // ---- received text ------------------------------------------------------------
@@ -170,17 +157,11 @@ void esc_unit::tick(int64_t ms) {
         last_mode = mode_bits();
         last_send = air.we_send;
     }
-    if (air.tx.empty()) full_noted = false;
-    if (!dropped.empty()) {
-        air.note("text in standby dropped: " + visible(dropped));
-        dropped.clear();
-    }
+    end_tick("text in standby dropped");
 }
 
 std::string esc_unit::state_text() const {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%02X", status_byte());
-    std::string s = std::string("status byte ") + hex;
+    std::string s = status_shown();
     if (in_command) s += ", command open";
     if (!params.empty()) {
         s += ", parameters";

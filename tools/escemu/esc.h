@@ -33,17 +33,16 @@
 //   while phasing waits for the link.
 // - The null code travels as 0x00 both ways; letters go on the air as capitals.
 #pragma once
-#include "runner.h"
+#include "status_unit.h"
 
 #include <map>
 
-struct esc_unit : unit {
+struct esc_unit : status_unit {
     const char* name() const override { return "escemu"; }
     const char* title() const override { return "escape-command controller"; }
-    void from_host(uint8_t b) override;
     void tick(int64_t ms) override;
     std::string state_text() const override;
-    uint8_t status_byte() const;
+    uint8_t status_byte() const override;
 
   private:
     bool in_command = false; // an ESC came, its "A" not yet
@@ -54,11 +53,10 @@ struct esc_unit : unit {
     std::map<char, std::string> params;
     int call_pos = -1; // 0x01 came: characters of the SELCAL being collected
     std::string call_selcal;
-    std::string dropped; // text sent in standby, for one log line
-    int last_mode = 1;   // the mode and sending bits that standby reports
+    int last_mode = 1; // the mode and sending bits that standby reports
     bool last_send = false;
-    bool full_noted = false;
 
+    void host_byte(uint8_t b) override;
     int mode_bits() const;
     void command_byte(uint8_t b);
     void end_param();

@@ -2,7 +2,6 @@
 #include "word.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -23,12 +22,7 @@ uint8_t word_unit::status_byte() const {
     return static_cast<uint8_t>(0x80 | code << 4 | (air.we_send ? 0x08 : 0) | st);
 }
 
-void word_unit::from_host(uint8_t b) {
-    if (silent) return;
-    if (b == 0x05) {
-        out += static_cast<char>(status_byte());
-        return;
-    }
+void word_unit::host_byte(uint8_t b) {
     bool after_line = line_end;
     line_end = false;
     if (b == '\n' && after_line) return;
@@ -111,6 +105,7 @@ void word_unit::run_command(const std::string& text) {
 // ---- on line ----------------------------------------------------------------
 
 void word_unit::text_byte(uint8_t b) {
+    if (buffer_byte(b)) return;
     bool arq = air.md == air_mode::arq;
     switch (b) {
     case 0x02: // the receiver wants the turn
@@ -127,23 +122,15 @@ void word_unit::text_byte(uint8_t b) {
         else
             air.take_turn();
         return;
-    case 0x18:
-        air.clear_tx();
-        air.note("transmit buffer cleared (0x18)");
-        return;
-    case 0x7F: air.note("letters shift (DEL)"); return;
     default: break;
     }
     char c = b == WRU ? '$' : static_cast<char>(b);
     if (!air.we_send && air.md != air_mode::arq && air.md != air_mode::phasing) {
-        if (dropped.size() < 200) dropped += c;
+        drop_text(c);
         return;
     }
     if (!lca) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (!air.put(c) && !full_noted) {
-        air.note("transmit buffer full: text dropped");
-        full_noted = true;
-    }
+    put_text(c);
 }
 
 // ---- received text ----------------------------------------------------------
@@ -178,18 +165,11 @@ void word_unit::tick(int64_t ms) {
         }
     }
     air.heard.clear();
-    if (air.tx.empty()) full_noted = false;
-    if (!dropped.empty()) {
-        air.note("text with nothing to carry it dropped: " + visible(dropped));
-        dropped.clear();
-    }
+    end_tick("text with nothing to carry it dropped");
 }
 
 std::string word_unit::state_text() const {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%02X", status_byte());
-    std::string s =
-        std::string("status byte ") + hex + (command_mode ? ", command mode" : ", on line");
+    std::string s = status_shown() + (command_mode ? ", command mode" : ", on line");
     s += std::string(", ECHO ") + (echo ? "1" : "0") + " WRU " + (wru ? "1" : "0") + " LCA " +
          (lca ? "1" : "0");
     for (auto& [k, v] : params) s += " " + k + " " + v;

@@ -35,17 +35,16 @@
 // who-are-you itself with its SELCAL (WRU 1); lower case goes on the air only
 // with LCA 1, otherwise capitals both ways.
 #pragma once
-#include "runner.h"
+#include "status_unit.h"
 
 #include <map>
 
-struct word_unit : unit {
+struct word_unit : status_unit {
     const char* name() const override { return "wordemu"; }
     const char* title() const override { return "word-command controller"; }
-    void from_host(uint8_t b) override;
     void tick(int64_t ms) override;
     std::string state_text() const override;
-    uint8_t status_byte() const;
+    uint8_t status_byte() const override;
 
   private:
     bool command_mode = true;
@@ -55,9 +54,8 @@ struct word_unit : unit {
     bool rtty_armed = false;
     bool echo = true, wru = true, lca = false;
     std::map<std::string, std::string> params; // kept and shown only
-    std::string dropped;                       // text with nothing to carry it
-    bool full_noted = false;
 
+    void host_byte(uint8_t b) override;
     void command_byte(uint8_t b);
     void run_command(const std::string& text);
     void text_byte(uint8_t b);
