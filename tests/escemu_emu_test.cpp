@@ -2,11 +2,9 @@
 // pseudo-terminal with the bytes the mailbox's driver writes: the set-up
 // command strings, status requests, the text stream with its control bytes,
 // and the remote station's operator on its standard input.
-#include "tools/escemu/emu_session.h"
+#include "tests/support/emu_test.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -15,28 +13,10 @@ namespace {
 
 const std::string setup = "\x1bIWXYZL0N0T90A";
 
-class escemu_e2e : public ::testing::Test {
+class escemu_e2e : public emu_test {
   protected:
-    const std::string bin = std::string(HFMBX_BINARY_DIR) + "/tools/escemu/escemu";
-    void SetUp() override {
-        if (::access(bin.c_str(), X_OK) != 0)
-            GTEST_SKIP() << bin << " is not built: build the target escemu first";
-    }
-    void start(emu_session& s, const std::string& speed_ms) {
-        std::string why;
-        ASSERT_TRUE(s.start(bin, {"--speed", speed_ms}, why)) << why;
-    }
+    escemu_e2e() : emu_test("escemu") {}
 };
-
-// Each line of `want` is in the log, in this order.
-void expect_in_order(const std::string& log, const std::vector<std::string>& want) {
-    size_t at = 0;
-    for (const std::string& w : want) {
-        size_t found = log.find(w, at);
-        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << w << "\n" << log;
-        at = found + w.size();
-    }
-}
 
 TEST_F(escemu_e2e, SetUpStringsEndWhereTheirFirstAIs) {
     struct row {

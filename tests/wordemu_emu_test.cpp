@@ -2,11 +2,9 @@
 // pseudo-terminal with the lines and bytes the mailbox's driver writes: the
 // set-up lines, STA and 0x05, the call, FEC, RTTY and LISTEN lines, the turn
 // bytes, and the remote station's operator on its standard input.
-#include "tools/escemu/emu_session.h"
+#include "tests/support/emu_test.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -18,27 +16,10 @@ const std::string init = "\x1b"
                          "ECHO 0\r\nSEL WXYZ\r\nTIM 90\r\nLIN 0\r\nWRU 0\r\nNEW 0\r\nLCA 1\r\nLFA "
                          "0\r\nTHR 4\r\nSTA\r\n";
 
-class wordemu_e2e : public ::testing::Test {
+class wordemu_e2e : public emu_test {
   protected:
-    const std::string bin = std::string(HFMBX_BINARY_DIR) + "/tools/wordemu/wordemu";
-    void SetUp() override {
-        if (::access(bin.c_str(), X_OK) != 0)
-            GTEST_SKIP() << bin << " is not built: build the target wordemu first";
-    }
-    void start(emu_session& s, const std::string& speed_ms) {
-        std::string why;
-        ASSERT_TRUE(s.start(bin, {"--speed", speed_ms}, why)) << why;
-    }
+    wordemu_e2e() : emu_test("wordemu") {}
 };
-
-void expect_in_order(const std::string& log, const std::vector<std::string>& want) {
-    size_t at = 0;
-    for (const std::string& w : want) {
-        size_t found = log.find(w, at);
-        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << w << "\n" << log;
-        at = found + w.size();
-    }
-}
 
 TEST_F(wordemu_e2e, SetUpLinesAreCommandsAndStaAnswersWithTheStatus) {
     emu_session s;

@@ -1,0 +1,44 @@
+// The fixture of the tests that drive a built emulator (escemu, wordemu)
+// through an emu_session: skipped when the emulator is not built; each
+// session starts with the air time of one character given.
+#pragma once
+#include "tools/escemu/emu_session.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+class emu_test : public ::testing::Test {
+  protected:
+    // `program`: the emulator's name, which is also its folder below tools/.
+    explicit emu_test(const std::string& program)
+        : bin(std::string(HFMBX_BINARY_DIR) + "/tools/" + program + "/" + program),
+          program(program) {}
+
+    const std::string bin;
+
+    void SetUp() override {
+        if (::access(bin.c_str(), X_OK) != 0)
+            GTEST_SKIP() << bin << " is not built: build the target " << program << " first";
+    }
+    void start(emu_session& s, const std::string& speed_ms) {
+        std::string why;
+        ASSERT_TRUE(s.start(bin, {"--speed", speed_ms}, why)) << why;
+    }
+
+  private:
+    const std::string program;
+};
+
+// Each line of `want` is in the log, in this order.
+inline void expect_in_order(const std::string& log, const std::vector<std::string>& want) {
+    size_t at = 0;
+    for (const std::string& w : want) {
+        size_t found = log.find(w, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << w << "\n" << log;
+        at = found + w.size();
+    }
+}
