@@ -52,6 +52,13 @@ bool operator_lines::may_run() const {
     return expected.empty() && mono_ms() >= until;
 }
 
+namespace {
+void run_one(const std::function<void(const std::string&)>& run, std::string l) {
+    while (!l.empty() && (l.back() == '\r' || l.back() == '\n')) l.pop_back();
+    if (!l.empty() && l[0] != '#') run(l);
+}
+} // namespace
+
 void operator_lines::run(const std::function<void(const std::string&)>& run, const bool& quit) {
     while (may_run() && !quit && script.is_open()) {
         std::string l;
@@ -59,12 +66,12 @@ void operator_lines::run(const std::function<void(const std::string&)>& run, con
             script.close();
             break;
         }
-        run(l);
+        run_one(run, l);
     }
     while (may_run() && !quit && !script.is_open() && !typed.empty()) {
         std::string l = typed.front();
         typed.pop_front();
-        run(l);
+        run_one(run, l);
     }
 }
 

@@ -30,7 +30,8 @@ class operator_lines {
     bool failed() const { return failed_; }
 
     // Hands the lines that may run now to `run`, script first, until one of
-    // them sets `quit`.
+    // them sets `quit`: each without its line end, empty lines and comments
+    // (# first) passed over.
     void run(const std::function<void(const std::string&)>& run, const bool& quit);
     // The script and standard input are used up and nothing is awaited.
     bool used_up() const;

@@ -70,9 +70,7 @@ int run_emulator(int argc, char** argv, unit& u) {
     if (!o.script.empty() && !lines.open_script(u.name(), o.script)) return 1;
     bool quit = false, trace = o.trace;
 
-    auto run_line = [&](std::string l) {
-        while (!l.empty() && (l.back() == '\r' || l.back() == '\n')) l.pop_back();
-        if (l.empty() || l[0] == '#') return;
+    auto run_line = [&](const std::string& l) {
         size_t sp = l.find(' ');
         std::string word = upper(l.substr(0, sp));
         std::string rest = sp == std::string::npos ? "" : trim(l.substr(sp + 1));
@@ -102,7 +100,7 @@ int run_emulator(int argc, char** argv, unit& u) {
     while (!stop_requested() && !quit) {
         int64_t t = mono_ms();
         u.tick(t);
-        lines.check(t, u.air.sent_text, true);
+        lines.check(t, u.air.sent_text, true); // case-blind: the air carries capitals
         lines.run(run_line, quit);
         if (o.exit_at_eof && lines.used_up()) quit = true;
 

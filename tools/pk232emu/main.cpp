@@ -81,10 +81,7 @@ int main(int argc, char** argv) {
     bool quit = false;
 
     // One operator or script line.
-    auto run_line = [&](const std::string& line) {
-        std::string l = line;
-        while (!l.empty() && (l.back() == '\r' || l.back() == '\n')) l.pop_back();
-        if (l.empty() || l[0] == '#') return;
+    auto run_line = [&](const std::string& l) {
         if (l == "/quit") {
             quit = true;
         } else if (l.rfind("/wait", 0) == 0) {
@@ -99,7 +96,7 @@ int main(int argc, char** argv) {
     while (!stop_requested() && !quit) {
         int64_t t = mono_ms();
         e.tick(t);
-        lines.check(t, e.sent_text, false);
+        lines.check(t, e.sent_text, false); // case counts: text goes on the air as sent
         lines.run(run_line, quit);
         if (exit_at_eof && lines.used_up()) quit = true;
 
