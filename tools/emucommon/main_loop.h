@@ -2,8 +2,8 @@
 // milliseconds; SIGTERM, SIGINT and SIGHUP, which end the loop (SIGPIPE is
 // ignored); and the wait for the mailbox's bytes and the operator's lines.
 #pragma once
+#include "emu_pty.h"
 #include "operator_lines.h"
-#include "pty.h"
 
 #include <cstdint>
 

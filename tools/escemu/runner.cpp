@@ -2,9 +2,9 @@
 // runner.h).
 #include "runner.h"
 
+#include "emu_pty.h"
 #include "main_loop.h"
 #include "operator_lines.h"
-#include "pty.h"
 #include "text.h"
 
 #include <algorithm>

@@ -6,9 +6,9 @@
 #include "air_wire.h"
 #include "emu.h"
 
+#include "emu_pty.h"
 #include "main_loop.h"
 #include "operator_lines.h"
-#include "pty.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,5 @@
-// The pseudo-terminal of an emulator (see pty.h).
-#include "pty.h"
+// The pseudo-terminal of an emulator (see emu_pty.h).
+#include "emu_pty.h"
 
 #include <fcntl.h>
 #include <termios.h>
