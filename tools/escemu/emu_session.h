@@ -4,6 +4,8 @@
 // of "MBX: " and "[emu] " lines. Closing the operator's side ends it
 // (--exit-at-eof); its exit status tells whether an /expect failed.
 #pragma once
+#include "text.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,7 +15,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,19 +118,7 @@ class emu_session {
         return t;
     }
     // The same with control characters as <XX>, for a failure message.
-    std::string text_shown() {
-        std::string v;
-        char hex[8];
-        for (char c : text()) {
-            if (c >= 0x20 && c < 0x7F) {
-                v += c;
-            } else {
-                std::snprintf(hex, sizeof hex, "<%02X>", static_cast<unsigned char>(c));
-                v += hex;
-            }
-        }
-        return v;
-    }
+    std::string text_shown() { return visible(text()); }
     const std::string& log_text() {
         pump();
         return log;
