@@ -55,7 +55,7 @@ TEST_F(escemu_e2e, SetUpStringsEndWhereTheirFirstAIs) {
         s.send(r.bytes);
         EXPECT_EQ(s.status(), r.status);
         s.op("/link W1XYZ WXYZ");
-        expect_in_order(s.log_text(), r.log);
+        expect_in_order(s, r.log);
         EXPECT_EQ(s.finish(), 0);
     }
 }
@@ -100,7 +100,7 @@ TEST_F(escemu_e2e, CalledLinkCarriesTurnsWhoAreYouAndEndsOnTheEndCode) {
            "73 SK\r\n\x04");
     EXPECT_TRUE(s.wait_log("link ended by the mailbox (end code)")) << s.log_text();
     EXPECT_EQ(s.status(), 0x8E);
-    expect_in_order(s.log_text(), {"MBX: 73 SK", "link ended by the mailbox"});
+    expect_in_order(s, {"MBX: 73 SK", "link ended by the mailbox"});
     EXPECT_EQ(s.finish(), 0);
 }
 

@@ -28,13 +28,12 @@ TEST_F(wordemu_e2e, SetUpLinesAreCommandsAndStaAnswersWithTheStatus) {
     EXPECT_EQ(s.status(), 0x96);
     // STA's answer and the 0x05 one; nothing echoed, nothing taken as text.
     EXPECT_EQ(s.received(), "\x96\x96");
-    expect_in_order(s.log_text(),
-                    {"command ECHO 0", "command SEL WXYZ", "command TIM 90", "command LIN 0",
-                     "command WRU 0", "command NEW 0", "command LCA 1", "command LFA 0",
-                     "command THR 4", "command STA"});
+    expect_in_order(s, {"command ECHO 0", "command SEL WXYZ", "command TIM 90", "command LIN 0",
+                        "command WRU 0", "command NEW 0", "command LCA 1", "command LFA 0",
+                        "command THR 4", "command STA"});
     s.op("/link W1XYZ WXYZ");
-    expect_in_order(s.log_text(), {"W1XYZ (WXYZ) calls WXYZ: phasing",
-                                   "ECHO 0 WRU 0 LCA 1 LFA 0 LIN 0 NEW 0 THR 4 TIM 90"});
+    expect_in_order(s, {"W1XYZ (WXYZ) calls WXYZ: phasing",
+                        "ECHO 0 WRU 0 LCA 1 LFA 0 LIN 0 NEW 0 THR 4 TIM 90"});
 
     // Between an ESC and its line's end the unit reports ESC, off the air.
     s.send("\x1bSE");
@@ -119,7 +118,7 @@ TEST_F(wordemu_e2e, CallCarriesTurnsWhoAreYouAndEndsOnTheEndCode) {
     s.send("\x02"
            "73 SK\r\n\x04");
     EXPECT_TRUE(s.wait_log("link ended by the mailbox (end code)")) << s.log_text();
-    expect_in_order(s.log_text(), {"MBX: 73 SK", "link ended by the mailbox"});
+    expect_in_order(s, {"MBX: 73 SK", "link ended by the mailbox"});
     EXPECT_EQ(s.status(), 0x96);
     EXPECT_EQ(s.finish(), 0);
 }
@@ -135,7 +134,7 @@ TEST_F(wordemu_e2e, FecCarrierTestAndListenEachEndOnEsc) {
     EXPECT_EQ(s.status(), 0xBB);
     s.send("cq de n0call\r\n\x04");
     EXPECT_TRUE(s.wait_log("transmission ended by the mailbox (end code)")) << s.log_text();
-    expect_in_order(s.log_text(), {"FEC transmission", "MBX: cq de n0call", "transmission ended"});
+    expect_in_order(s, {"FEC transmission", "MBX: cq de n0call", "transmission ended"});
     EXPECT_EQ(s.text(), "cq de n0call\r\n");
     EXPECT_EQ(s.status(), 0x96);
 

@@ -33,12 +33,23 @@ class emu_test : public ::testing::Test {
     const std::string program;
 };
 
-// Each line of `want` is in the log, in this order.
-inline void expect_in_order(const std::string& log, const std::vector<std::string>& want) {
-    size_t at = 0;
-    for (const std::string& w : want) {
-        size_t found = log.find(w, at);
-        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << w << "\n" << log;
-        at = found + w.size();
-    }
+// Each line of `want` comes in the emulator's log, in this order (waiting
+// for what the emulator has not printed yet).
+inline void expect_in_order(emu_session& s, const std::vector<std::string>& want) {
+    std::string missing;
+    auto all_there = [&] {
+        const std::string& log = s.log_text();
+        size_t at = 0;
+        for (const std::string& w : want) {
+            size_t found = log.find(w, at);
+            if (found == std::string::npos) {
+                missing = w;
+                return false;
+            }
+            at = found + w.size();
+        }
+        return true;
+    };
+    EXPECT_TRUE(s.wait_until(all_there)) << "missing or out of order: " << missing << "\n"
+                                         << s.log_text();
 }

@@ -153,6 +153,10 @@ class emu_session {
     bool wait_log(const std::string& s, int seconds = patience) {
         return wait_for([&] { return log.find(s) != std::string::npos; }, seconds);
     }
+    // Waits until `probe` holds, reading what comes meanwhile.
+    template <typename F> bool wait_until(F probe, int seconds = patience) {
+        return wait_for(probe, seconds);
+    }
 
     // Ends the operator's input and waits for the exit status (-1: none).
     int finish(int seconds = patience) {
