@@ -21,10 +21,7 @@ using namespace e2e;
 
 TEST(afwd_pk232_e2e, a_partner_forwards_and_is_forwarded_to) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    const std::string bin = HFMBX_BINARY_DIR;
-    const std::string mbx = bin + "/hfmbx-pk232", emu = bin + "/tools/pk232emu/pk232emu";
-    ASSERT_EQ(::access(mbx.c_str(), X_OK), 0);
-    ASSERT_EQ(::access(emu.c_str(), X_OK), 0);
+    ASSERT_EQ(pk232_missing(), "");
 
     tmux_server t("hfmbx-afwd-" + std::to_string(::getpid()));
     pk232_station s(t, "afwd");

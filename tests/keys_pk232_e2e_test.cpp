@@ -16,10 +16,7 @@ using namespace e2e;
 
 TEST(keys_e2e_pk232, TheTabMenuAndFunctionKeysActOnTheEmulatedLink) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    const std::string bin = HFMBX_BINARY_DIR;
-    const std::string mbx = bin + "/hfmbx-pk232", emu = bin + "/tools/pk232emu/pk232emu";
-    ASSERT_EQ(::access(mbx.c_str(), X_OK), 0);
-    ASSERT_EQ(::access(emu.c_str(), X_OK), 0);
+    ASSERT_EQ(pk232_missing(), "");
     tmux_server t("hfmbx-keys-" + std::to_string(::getpid()));
     pk232_station s(t, "keys");
     s.dir.write("NOTE.TXT", "HELLO FILE LINE ONE\r\nLINE TWO\r\n");

@@ -26,9 +26,7 @@ bool start(pk232_station& s, const std::string& options) {
 
 TEST(login_e2e, callers_meet_the_mailbox_over_the_pk232) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    const std::string bin = HFMBX_BINARY_DIR;
-    ASSERT_EQ(::access((bin + "/hfmbx-pk232").c_str(), X_OK), 0);
-    ASSERT_EQ(::access((bin + "/tools/pk232emu/pk232emu").c_str(), X_OK), 0);
+    ASSERT_EQ(pk232_missing(), "");
 
     // The silent caller's station runs beside the others: its time-out
     // takes three minutes of the mailbox's own clock.

@@ -32,10 +32,7 @@ bool leave(pk232_station& s) {
 
 TEST(messages_pk232_e2e, messages_sent_listed_read_accepted_and_cancelled) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    const std::string bin = HFMBX_BINARY_DIR;
-    const std::string mbx = bin + "/hfmbx-pk232", emu = bin + "/tools/pk232emu/pk232emu";
-    ASSERT_EQ(::access(mbx.c_str(), X_OK), 0);
-    ASSERT_EQ(::access(emu.c_str(), X_OK), 0);
+    ASSERT_EQ(pk232_missing(), "");
 
     tmux_server t("hfmbx-msgs-" + std::to_string(::getpid()));
     pk232_station s(t, "msgs");

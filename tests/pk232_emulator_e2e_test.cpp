@@ -18,10 +18,7 @@ using namespace e2e;
 
 TEST(pk232_e2e, StartupExchangeAndStatusLineFollowTheEmulator) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    const std::string bin = HFMBX_BINARY_DIR;
-    const std::string mbx = bin + "/hfmbx-pk232", emu = bin + "/tools/pk232emu/pk232emu";
-    ASSERT_EQ(::access(mbx.c_str(), X_OK), 0);
-    ASSERT_EQ(::access(emu.c_str(), X_OK), 0);
+    ASSERT_EQ(pk232_missing(), "");
 
     tmux_server t("hfmbx-pk232-" + std::to_string(::getpid()));
     pk232_station s(t, "pk232");

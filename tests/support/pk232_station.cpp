@@ -35,6 +35,13 @@ std::string out_of_order(const std::string& text, const std::vector<std::string>
     return "";
 }
 
+std::string pk232_missing() {
+    const std::string bin = HFMBX_BINARY_DIR;
+    for (const std::string program : {"/hfmbx-pk232", "/tools/pk232emu/pk232emu"})
+        if (::access((bin + program).c_str(), X_OK) != 0) return bin + program;
+    return "";
+}
+
 pk232_station::~pk232_station() {
     sh(t.tmux + "kill-window -t t:mbx-" + name + " 2>/dev/null");
     sh(t.tmux + "kill-window -t t:emu-" + name + " 2>/dev/null");

@@ -21,6 +21,9 @@ std::string register_of(const std::vector<std::pair<const char*, uint16_t>>& cal
 // empty when it holds them all in their order.
 std::string out_of_order(const std::string& text, const std::vector<std::string>& steps);
 
+// Empty when hfmbx-pk232 and pk232emu are built; else the one missing.
+std::string pk232_missing();
+
 struct pk232_station {
     tmux_server& t;
     std::string name; // suffix of the station's two windows

@@ -105,8 +105,9 @@ int run_emulator(int argc, char** argv, unit& u) {
         if (o.exit_at_eof && lines.used_up()) quit = true;
 
         if (trace && !u.out.empty()) u.air.note("to mailbox: " + visible(u.out));
-        pty.write_out(u.out);
+        // The log first: a reader that has the mailbox's answer has its log lines.
         operator_lines::print(u.air.log);
+        pty.write_out(u.out);
 
         if (wait_input(pty, lines, 10)) {
             uint8_t buf[256];

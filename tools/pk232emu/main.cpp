@@ -110,8 +110,9 @@ int main(int argc, char** argv) {
             e.air_joined = wire.joined();
             for (const std::string& ev : events) e.from_air(ev);
         }
-        pty.write_out(e.out);
+        // The log first: a reader that has the mailbox's answer has its log lines.
         operator_lines::print(e.log);
+        pty.write_out(e.out);
 
         if (wait_input(pty, lines, 20)) {
             uint8_t buf[256];
