@@ -7,6 +7,12 @@
 // says so when it is back. Its descriptor number stays the same throughout
 // (an idle pipe stands in while the device is away), so the main loop's
 // idle wait never polls a closed descriptor.
+//
+// A pseudo-terminal (an emulator, a bridge to a networked controller) that
+// went away is gone for good, and the kernel hands its number to the next
+// program that asks for one: another bridge, or an operator's own shell.
+// So a pseudo-terminal is opened again only through a link that has been
+// made anew since (the bridge's new device), never under its old name.
 #include "platform/serial.h"
 
 #include "platform/clock.h"
@@ -16,6 +22,8 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -40,6 +48,7 @@ uint8_t serial_line_setting(int rate) {
 namespace {
 
 constexpr int reopen_every_ms = 1000;
+constexpr unsigned unix98_pts_major = 136; // pseudo-terminal slaves: 136 to 143
 
 speed_t speed_of(uint8_t setting) {
     switch (setting & 0xE0) {
@@ -102,6 +111,7 @@ class real_serial : public serial_port {
         if (fd < 0) return false;
         adopt(fd);
         lost_ = false;
+        note_identity();
         return true;
     }
     std::string why() const override { return why_; }
@@ -153,6 +163,9 @@ class real_serial : public serial_port {
     bool have_line_ = false;
     uint8_t line_ = SIO_2400;
     int64_t next_try_ms_ = 0;
+    bool pts_ = false;    // the open device is a pseudo-terminal
+    bool linked_ = false; // ... reached through a link, made at link_made_
+    struct stat link_made_ {};
     uint8_t in_[512];
     size_t in_pos_ = 0, in_len_ = 0;
 
@@ -224,14 +237,36 @@ class real_serial : public serial_port {
         next_try_ms_ = clock_mono_ms() + reopen_every_ms;
     }
 
+    // Whether the device open now is a pseudo-terminal, and the link the
+    // configured name is, if it is one.
+    void note_identity() {
+        struct stat st {};
+        pts_ = !is_tcp() && ::fstat(fd_, &st) == 0 && S_ISCHR(st.st_mode) &&
+               major(st.st_rdev) >= unix98_pts_major && major(st.st_rdev) < unix98_pts_major + 8;
+        linked_ =
+            !is_tcp() && ::lstat(device_.c_str(), &link_made_) == 0 && S_ISLNK(link_made_.st_mode);
+    }
+
+    // A lost pseudo-terminal comes back only as a link made since.
+    bool may_reopen() const {
+        if (!pts_) return true;
+        struct stat st {};
+        if (::lstat(device_.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+        return !linked_ || st.st_ino != link_made_.st_ino || st.st_dev != link_made_.st_dev ||
+               st.st_ctim.tv_sec != link_made_.st_ctim.tv_sec ||
+               st.st_ctim.tv_nsec != link_made_.st_ctim.tv_nsec;
+    }
+
     void try_reopen() {
         int64_t t = clock_mono_ms();
         if (t < next_try_ms_) return;
         next_try_ms_ = t + reopen_every_ms;
+        if (!may_reopen()) return;
         int fd = open_device(200);
         if (fd < 0) return;
         lost_ = false;
         adopt(fd);
+        note_identity();
         event_ = "\r\nSerial port " + device_ + " back\r\n";
     }
 };

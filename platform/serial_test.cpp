@@ -146,3 +146,52 @@ TEST(SerialPort, LostDeviceIsReportedOnceAndReopenedThroughALink) {
     EXPECT_EQ(second.read_master(1), "*");
     std::filesystem::remove_all(dir);
 }
+
+// The number of a pseudo-terminal that went away goes to the next program
+// that asks for one. The port must not open that program's terminal: not
+// under the old name, nor through a link still pointing there.
+TEST(SerialPort, AGonePseudoTerminalIsNotOpenedAgainUnderItsOldNumber) {
+    for (bool through_link : {false, true}) {
+        SCOPED_TRACE(through_link ? "a link left as it was" : "the device's own name");
+        auto dir = std::filesystem::temp_directory_path() /
+                   ("hfmbx-serial-old-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        auto link = (dir / "ttyPK").string();
+
+        auto first = std::make_unique<pty_pair>();
+        const std::string name = first->name;
+        if (through_link) std::filesystem::create_symlink(name, link);
+        auto port = serial_make_real();
+        ASSERT_TRUE(port->open(through_link ? link : name)) << port->why();
+        ::close(first->slave);
+        first->slave = -1;
+        first.reset();
+        ASSERT_TRUE(eventually([&] {
+            port->status();
+            return port->take_event().find("lost") != std::string::npos;
+        }));
+
+        pty_pair other; // another program's terminal
+        if (other.name != name) {
+            std::filesystem::remove_all(dir);
+            GTEST_SKIP() << "another program took " << name << " first";
+        }
+        termios raw{};
+        ::tcgetattr(other.slave, &raw);
+        ::cfmakeraw(&raw); // no echo of what its own program reads
+        ::tcsetattr(other.slave, TCSANOW, &raw);
+        ASSERT_EQ(::write(other.master, "x", 1), 1);
+        std::string events;
+        uint16_t st = 0;
+        for (int i = 0; i < 30; ++i) { // 1.5 s: past the once-a-second retry
+            ::usleep(50'000);
+            st |= port->status();
+            events += port->take_event();
+        }
+        EXPECT_EQ(events, "");
+        EXPECT_FALSE(st & SIO_RX_READY) << "the port read another program's terminal";
+        port->write('*');
+        EXPECT_EQ(other.read_master(1), "") << "the port wrote into another program's terminal";
+        std::filesystem::remove_all(dir);
+    }
+}

@@ -119,7 +119,8 @@ TEST_P(serial_build_e2e, StartupCallerVisitAndEndAgainstTheEmulator) {
         EXPECT_TRUE(wait_for(
             [&] { return upper(emu_log()).find("MBX: " + st.answer, from) != std::string::npos; },
             30))
-            << emu_log();
+            << emu_log() << "mailbox's screen:\n"
+            << t.capture("mbx");
         from = upper(emu_log()).find("MBX: " + st.answer, from);
         if (from == std::string::npos) return;
         if (st.shown.empty()) continue;

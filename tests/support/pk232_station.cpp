@@ -43,6 +43,9 @@ std::string pk232_missing() {
 }
 
 pk232_station::~pk232_station() {
+    // A mailbox still running ends first, while its controller is there to
+    // take the closing commands; the emulator goes after it.
+    if (terminate()) wait_for([&] { return !dir.read("exit_status").empty(); }, 20);
     sh(t.tmux + "kill-window -t t:mbx-" + name + " 2>/dev/null");
     sh(t.tmux + "kill-window -t t:emu-" + name + " 2>/dev/null");
 }
