@@ -48,7 +48,17 @@ uint8_t serial_line_setting(int rate) {
 namespace {
 
 constexpr int reopen_every_ms = 1000;
-constexpr unsigned unix98_pts_major = 136; // pseudo-terminal slaves: 136 to 143
+
+// The majors of pseudo-terminal slaves: 136 to 143.
+bool is_pts_major(unsigned m) {
+    return m >= 136 && m <= 143;
+}
+
+// The same file, not changed in its inode since: device, inode, change time.
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
 
 speed_t speed_of(uint8_t setting) {
     switch (setting & 0xE0) {
@@ -111,7 +121,6 @@ class real_serial : public serial_port {
         if (fd < 0) return false;
         adopt(fd);
         lost_ = false;
-        note_identity();
         return true;
     }
     std::string why() const override { return why_; }
@@ -163,9 +172,8 @@ class real_serial : public serial_port {
     bool have_line_ = false;
     uint8_t line_ = SIO_2400;
     int64_t next_try_ms_ = 0;
-    bool pts_ = false;    // the open device is a pseudo-terminal
-    bool linked_ = false; // ... reached through a link, made at link_made_
-    struct stat link_made_ {};
+    bool pts_ = false;         // the open device is a pseudo-terminal
+    struct stat opened_as_ {}; // the configured name (lstat) when it was opened
     uint8_t in_[512];
     size_t in_pos_ = 0, in_len_ = 0;
 
@@ -188,6 +196,10 @@ class real_serial : public serial_port {
         }
         termios t{};
         is_tty_ = !is_tcp() && ::tcgetattr(fd_, &t) == 0;
+        struct stat st {};
+        pts_ = is_tty_ && ::fstat(fd_, &st) == 0 && is_pts_major(major(st.st_rdev));
+        opened_as_ = {};
+        if (!is_tcp()) ::lstat(device_.c_str(), &opened_as_);
         in_pos_ = in_len_ = 0;
         if (have_line_) apply_line();
     }
@@ -237,24 +249,13 @@ class real_serial : public serial_port {
         next_try_ms_ = clock_mono_ms() + reopen_every_ms;
     }
 
-    // Whether the device open now is a pseudo-terminal, and the link the
-    // configured name is, if it is one.
-    void note_identity() {
-        struct stat st {};
-        pts_ = !is_tcp() && ::fstat(fd_, &st) == 0 && S_ISCHR(st.st_mode) &&
-               major(st.st_rdev) >= unix98_pts_major && major(st.st_rdev) < unix98_pts_major + 8;
-        linked_ =
-            !is_tcp() && ::lstat(device_.c_str(), &link_made_) == 0 && S_ISLNK(link_made_.st_mode);
-    }
-
-    // A lost pseudo-terminal comes back only as a link made since.
+    // A lost pseudo-terminal comes back only behind a link made since it
+    // was opened: a link made again is another file.
     bool may_reopen() const {
         if (!pts_) return true;
-        struct stat st {};
-        if (::lstat(device_.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
-        return !linked_ || st.st_ino != link_made_.st_ino || st.st_dev != link_made_.st_dev ||
-               st.st_ctim.tv_sec != link_made_.st_ctim.tv_sec ||
-               st.st_ctim.tv_nsec != link_made_.st_ctim.tv_nsec;
+        struct stat now {};
+        return ::lstat(device_.c_str(), &now) == 0 && S_ISLNK(now.st_mode) &&
+               !same_file(now, opened_as_);
     }
 
     void try_reopen() {
@@ -266,7 +267,6 @@ class real_serial : public serial_port {
         if (fd < 0) return;
         lost_ = false;
         adopt(fd);
-        note_identity();
         event_ = "\r\nSerial port " + device_ + " back\r\n";
     }
 };

@@ -33,10 +33,8 @@ TEST(afwd_pk232_e2e, a_partner_forwards_and_is_forwarded_to) {
     // W1XYZ leaves a message for K1ABC, which N1XYZ routes.
     s.emu("/link W1XYZ 1XYZ");
     ASSERT_TRUE(s.shows("w1xyz de n0call qru", 60)) << s.shown;
-    ASSERT_TRUE(s.answered("SP K1ABC AT K1ABC.#NENG.CT BID 77-W1XYZ+?", "yes/no+?")) << s.shown;
-    ASSERT_TRUE(s.answered("YES+?", "msg nr 1 send subj/msg+?")) << s.shown;
-    s.emu("Antenna party");
-    ASSERT_TRUE(s.answered("NNNN+?", "nr 1 filed")) << s.shown;
+    ASSERT_TRUE(s.sends("SP K1ABC AT K1ABC.#NENG.CT BID 77-W1XYZ", 1, {"Antenna party"}))
+        << s.shown;
     s.emu("LOGOUT+?");
     ASSERT_TRUE(s.shows("de n0call sk") && s.shows("rcv/fec/sby")) << s.shown;
 
@@ -73,10 +71,7 @@ TEST(afwd_pk232_e2e, a_partner_forwards_and_is_forwarded_to) {
     // the link over with RFRF when it is filed.
     s.emu("/link W1XYZ 1XYZ");
     ASSERT_TRUE(s.shows("w1xyz de n0call qru", 60)) << s.shown;
-    ASSERT_TRUE(s.answered("SP K1ABC AT K1ABC.#NENG.CT BID 78-W1XYZ+?", "yes/no+?")) << s.shown;
-    ASSERT_TRUE(s.answered("YES+?", "msg nr 3 send subj/msg+?")) << s.shown;
-    s.emu("Second party");
-    ASSERT_TRUE(s.answered("NNNN+?", "nr 3 filed")) << s.shown;
+    ASSERT_TRUE(s.sends("SP K1ABC AT K1ABC.#NENG.CT BID 78-W1XYZ", 3, {"Second party"})) << s.shown;
     s.emu("LOGOUT+?");
     ASSERT_TRUE(wait_for([&] { return s.count("link ended by the mailbox") == 3; }, 30)) << s.log();
     ASSERT_TRUE(s.shows("rcv/fec/sby")) << s.shown;

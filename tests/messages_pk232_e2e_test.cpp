@@ -42,24 +42,12 @@ TEST(messages_pk232_e2e, messages_sent_listed_read_accepted_and_cancelled) {
 
     ASSERT_TRUE(s.shows("rcv/fec/sby")) << s.shown; // the controller is set up
     ASSERT_TRUE(visit(s, "W1XYZ", "qru")) << s.shown << s.dir.read("emu.log");
-    ASSERT_TRUE(s.answered("SP N1XYZ+?", "yes/no+?")) << s.shown;
-    ASSERT_TRUE(s.answered("YES+?", "msg nr 1 send subj/msg+?")) << s.shown;
-    s.emu("Lunch on Sunday");
-    s.emu("Are you free at noon?");
-    ASSERT_TRUE(s.answered("NNNN+?", "nr 1 filed")) << s.shown;
-    ASSERT_TRUE(s.answered("SP K1ABC+?", "yes/no+?")) << s.shown;
-    ASSERT_TRUE(s.answered("YES+?", "msg nr 2 send subj/msg+?")) << s.shown;
-    s.emu("Not for N1XYZ");
-    ASSERT_TRUE(s.answered("NNNN+?", "nr 2 filed")) << s.shown;
-    ASSERT_TRUE(s.answered("SB ALL+?", "yes/no+?")) << s.shown;
-    ASSERT_TRUE(s.answered("YES+?", "msg nr 3 send subj/msg+?")) << s.shown;
-    s.emu("Club meeting");
-    ASSERT_TRUE(s.answered("NNNN+?", "nr 3 filed")) << s.shown;
-    ASSERT_TRUE(s.answered("ST 06001+?", "yes/no+?")) << s.shown;
-    ASSERT_TRUE(s.answered("YES+?", "msg nr 4 send nts route/msg+?")) << s.shown;
-    s.emu("NR 1 R W1XYZ 6 NEWINGTON CT");
-    s.emu("HAPPY BIRTHDAY");
-    ASSERT_TRUE(s.answered("NNNN+?", "nr 4 filed")) << s.shown;
+    ASSERT_TRUE(s.sends("SP N1XYZ", 1, {"Lunch on Sunday", "Are you free at noon?"})) << s.shown;
+    ASSERT_TRUE(s.sends("SP K1ABC", 2, {"Not for N1XYZ"})) << s.shown;
+    ASSERT_TRUE(s.sends("SB ALL", 3, {"Club meeting"})) << s.shown;
+    ASSERT_TRUE(
+        s.sends("ST 06001", 4, {"NR 1 R W1XYZ 6 NEWINGTON CT", "HAPPY BIRTHDAY"}, "nts route/msg"))
+        << s.shown;
     ASSERT_TRUE(leave(s)) << s.shown;
 
     ASSERT_TRUE(visit(s, "N1XYZ", "qtc 1")) << s.shown;

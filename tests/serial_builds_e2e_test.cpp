@@ -26,13 +26,6 @@ std::string upper(std::string s) {
     return s;
 }
 
-// Row 1 of the screen ends with sending/mode/status.
-std::string status_of(const std::string& screen) {
-    auto rows = lines_of(screen);
-    if (rows.empty() || rows[0].size() < 11) return "";
-    return rows[0].substr(rows[0].size() - 11);
-}
-
 struct serial_build {
     const char* program;
     const char* emulator;
@@ -71,13 +64,8 @@ TEST_P(serial_build_e2e, StartupCallerVisitAndEndAgainstTheEmulator) {
     auto emu_log = [&] { return station.read("emu.log"); };
     ASSERT_TRUE(wait_for([&] { return emu_log().find(b.setup.back()) != std::string::npos; }, 30))
         << emu_log();
-    std::string log = emu_log();
-    size_t at = 0;
-    for (const std::string& step : b.setup) {
-        size_t found = log.find(step, at);
-        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << step << "\n" << log;
-        at = found;
-    }
+    const std::string missing = out_of_order(emu_log(), b.setup);
+    ASSERT_EQ(missing, "") << "missing or out of order: " << missing << "\n" << emu_log();
 
     std::string screen;
     EXPECT_TRUE(wait_for([&] { return status_of(screen = t.capture("mbx")) == "RCV/FEC/SBY"; }, 20))

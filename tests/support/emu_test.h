@@ -2,6 +2,7 @@
 // through an emu_session: skipped when the emulator is not built; each
 // session starts with the air time of one character given.
 #pragma once
+#include "tests/support/tmux.h"
 #include "tools/escemu/emu_session.h"
 
 #include <gtest/gtest.h>
@@ -37,19 +38,7 @@ class emu_test : public ::testing::Test {
 // for what the emulator has not printed yet).
 inline void expect_in_order(emu_session& s, const std::vector<std::string>& want) {
     std::string missing;
-    auto all_there = [&] {
-        const std::string& log = s.log_text();
-        size_t at = 0;
-        for (const std::string& w : want) {
-            size_t found = log.find(w, at);
-            if (found == std::string::npos) {
-                missing = w;
-                return false;
-            }
-            at = found + w.size();
-        }
-        return true;
-    };
+    auto all_there = [&] { return (missing = e2e::out_of_order(s.log_text(), want)).empty(); };
     EXPECT_TRUE(s.wait_until(all_there)) << "missing or out of order: " << missing << "\n"
                                          << s.log_text();
 }

@@ -28,13 +28,6 @@ void pk232_station::users(const std::vector<std::pair<const char*, uint16_t>>& c
     dir.write("USERS.VRD", register_of(calls));
 }
 
-std::string out_of_order(const std::string& text, const std::vector<std::string>& steps) {
-    size_t at = 0;
-    for (const std::string& step : steps)
-        if ((at = text.find(step, at)) == std::string::npos) return step;
-    return "";
-}
-
 std::string pk232_missing() {
     const std::string bin = HFMBX_BINARY_DIR;
     for (const std::string program : {"/hfmbx-pk232", "/tools/pk232emu/pk232emu"})
@@ -94,11 +87,6 @@ std::string pk232_station::users_tool(const std::string& args) const {
               " " + args + " 2>&1; echo \"status=$?\"");
 }
 
-std::string pk232_station::link_status() const {
-    auto rows = lines_of(screen());
-    return rows.empty() || rows[0].size() < 11 ? "" : rows[0].substr(rows[0].size() - 11);
-}
-
 bool pk232_station::standby(int seconds) const {
     return wait_for([&] { return link_status() == "RCV/FEC/SBY"; }, seconds);
 }
@@ -142,6 +130,16 @@ bool pk232_station::say(const std::string& line, const std::string& answer, int 
 bool pk232_station::answered(const std::string& line, const std::string& answer, int seconds) {
     emu(line);
     return shows(answer, seconds);
+}
+
+bool pk232_station::sends(const std::string& command, int nr, const std::vector<std::string>& lines,
+                          const std::string& kind) {
+    const std::string n = std::to_string(nr);
+    if (!answered(command + "+?", "yes/no+?") ||
+        !answered("YES+?", "msg nr " + n + " send " + kind + "+?"))
+        return false;
+    for (const std::string& line : lines) emu(line);
+    return answered("NNNN+?", "nr " + n + " filed");
 }
 
 void pk232_station::key(const std::string& k) const {

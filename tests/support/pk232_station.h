@@ -17,10 +17,6 @@ namespace e2e {
 // USERS.VRD bytes with these calls and flags, registered long ago.
 std::string register_of(const std::vector<std::pair<const char*, uint16_t>>& calls);
 
-// The first of `steps` that `text` does not hold after the steps before it;
-// empty when it holds them all in their order.
-std::string out_of_order(const std::string& text, const std::vector<std::string>& steps);
-
 // Empty when hfmbx-pk232 and pk232emu are built; else the one missing.
 std::string pk232_missing();
 
@@ -63,7 +59,7 @@ struct pk232_station {
     std::string log() const { return dir.read("emu.log"); }
     std::string screen() const { return t.capture("mbx-" + name); }
     // The status line's link part ("RCV/FEC/SBY").
-    std::string link_status() const;
+    std::string link_status() const { return status_of(screen()); }
     // Waits until the status line shows FEC standby.
     bool standby(int seconds = 30) const;
     // Waits until the mailbox's screen shows `text` as it is written.
@@ -88,6 +84,11 @@ struct pk232_station {
     // The remote station sends `line`; waits until the mailbox's screen in
     // small letters shows `answer`.
     bool answered(const std::string& line, const std::string& answer, int seconds = 30);
+    // The remote station sends a message: `command` confirmed with YES, the
+    // `lines`, the end word; true once the screen shows message `nr` filed.
+    // `kind` is what the prompt asks for ("nts route/msg" for traffic).
+    bool sends(const std::string& command, int nr, const std::vector<std::string>& lines,
+               const std::string& kind = "subj/msg");
     // A key by its tmux name (Tab, Enter, F10) and typed text, for the mailbox.
     void key(const std::string& k) const;
     void type(const std::string& text) const;

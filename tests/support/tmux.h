@@ -51,6 +51,23 @@ template <typename F> bool wait_for(F probe, int seconds) {
     return probe();
 }
 
+// The first of `steps` that `text` does not hold after the steps before it;
+// empty when it holds them all in their order.
+inline std::string out_of_order(const std::string& text, const std::vector<std::string>& steps) {
+    size_t at = 0;
+    for (const std::string& step : steps) {
+        if ((at = text.find(step, at)) == std::string::npos) return step;
+        at += step.size();
+    }
+    return "";
+}
+
+// The link part that ends row 1 of a mailbox's screen ("RCV/FEC/SBY").
+inline std::string status_of(const std::string& screen) {
+    auto rows = lines_of(screen);
+    return rows.empty() || rows[0].size() < 11 ? "" : rows[0].substr(rows[0].size() - 11);
+}
+
 // Single-quoted for the shell.
 inline std::string quoted(const std::string& s) {
     std::string q = "'";
