@@ -35,6 +35,9 @@ struct core_state {
     char remote_call[50] = "****";
     char remote_selcal[38] = "";
     int16_t logged_in = 0;
+    // remote_call names the station on this link: it logged in, or it is the
+    // call this station dialled or the operator entered.
+    int16_t call_known = 0;
     int16_t fwd_active = 0;
     int16_t fwd_call = 0;
     int16_t greet_state = 0; // link greeting pending: received text is dropped

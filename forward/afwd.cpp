@@ -59,16 +59,15 @@ void afwd_reset() {
     afw = afwd_state{};
 }
 
-namespace {
-
-constexpr const char* reply_delims = "/ +?,'\r\n()";
-
-// The one place where the dialogue state changes.
 void set_active(int16_t to, const char* why) {
     const int16_t from = core.fwd_active;
     core.fwd_active = to;
     if (afw.hooks.state_changed) afw.hooks.state_changed(from, to, why);
 }
+
+namespace {
+
+constexpr const char* reply_delims = "/ +?,'\r\n()";
 
 void status_changed() {
     redraw.status_dirty = 1;
@@ -139,13 +138,19 @@ void next_or_finish(bool even_second_pass_hands_over) {
 
 void start() {
     fwd.fwd_request = 0;
-    afwd_partner p;
-    copy_cut(p.call, core.remote_call, sizeof p.call);
-    if (afw.hooks.find_partner) afw.hooks.find_partner(p);
     if (lnk.link_mode != LM_ARQ) {
         notice("Must Be Linked");
         return;
     }
+    // A pass for a call nobody confirmed on this link would hand another
+    // station's messages to whoever is there.
+    if (!afwd_partner_known()) {
+        notice("Partner Not Identified");
+        return;
+    }
+    afwd_partner p;
+    copy_cut(p.call, core.remote_call, sizeof p.call);
+    if (afw.hooks.find_partner) afw.hooks.find_partner(p);
     // A caller reading a message is stopped first.
     if (core.session_state == SS_OUT || core.session_state == SS_TSF) {
         close_session_files();
@@ -189,6 +194,10 @@ void send_accepted(int32_t n) {
 }
 
 } // namespace
+
+bool afwd_partner_known() {
+    return core.logged_in || core.call_known;
+}
 
 void afwd_line(const char* raw) {
     // Control bytes would reach the controller as its commands when echoed.

@@ -57,6 +57,13 @@ extern afwd_state afw;
 // Back to the start-up state, hooks removed (tests).
 void afwd_reset();
 
+// The one place where the dialogue state (core.fwd_active) changes; the
+// state_changed hook hears of every change with its cause.
+void set_active(int16_t to, const char* why);
+
+// remote_call was identified on this link (a login, the call this station
+// dialled or the operator entered): only then may a pass run for it.
+bool afwd_partner_known();
 // A received line while the dialogue runs, or null for one step without a
 // line (from the main loop while fwd_active is set, or fwd_request is set
 // and this station sends): time-outs and a requested start. Sets

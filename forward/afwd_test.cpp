@@ -38,6 +38,7 @@ struct afwd_dialogue : mail_test {
     void prepare() {
         dir.write("FORWARD.VRD", "#NENG.CT N1XYZ\r\n");
         std::strcpy(core.remote_call, "N1XYZ");
+        core.call_known = 1; // the partner this station dialled
         lnk.link_mode = LM_ARQ;
         eventlog_open();
         trail.clear();
@@ -190,6 +191,28 @@ TEST_F(afwd_dialogue, silence_after_an_offer_and_after_the_text) {
     EXPECT_EQ(status(p), MS_PENDING);
 }
 
+// The waits of the dialogue count from a set clock as every other timer.
+TEST_F(afwd_dialogue, a_clock_that_is_set_restarts_the_wait) {
+    for (const int64_t step : {2 * 3600, -2 * 3600}) {
+        SCOPED_TRACE(step);
+        again();
+        put(MS_PRIVATE, "N1XYZ", "", "12_N0CALL");
+        passes(); // the clock's first second
+        start_pass();
+        ASSERT_EQ(core.fwd_active, AF_OFFER);
+        clk.set_wall(clk.wall() + step);
+        for (int s = 0; s < 90; ++s) {
+            clk.advance_ms(1000);
+            passes();
+        }
+        EXPECT_EQ(sent().find("CNCN"), std::string::npos);
+        EXPECT_EQ(core.fwd_active, AF_OFFER);
+        clk.advance_ms(2000);
+        passes();
+        EXPECT_NE(sent().find("CNCN"), std::string::npos);
+    }
+}
+
 TEST_F(afwd_dialogue, a_foreign_line_where_the_filing_reply_belongs) {
     const int32_t p = put(MS_PRIVATE, "N1XYZ", "", "12_N0CALL");
     start_pass();
@@ -284,7 +307,10 @@ TEST_F(afwd_dialogue, the_link_lost_in_each_state) {
         EXPECT_FALSE(xfr.xmit_fp);
         EXPECT_EQ(status(first), MS_FORWARDED);
         EXPECT_EQ(status(second), MS_PENDING);
-        // The next link offers the second only.
+        EXPECT_STREQ(core.remote_call, "****"); // the link's identity went with it
+        // The next link, dialled to the partner again, offers the second only.
+        std::strcpy(core.remote_call, "N1XYZ");
+        core.call_known = 1;
         const std::string out = start_pass();
         EXPECT_NE(out.find("QTC 1\nAFAF PP N1XYZ N1XYZ K9ABC 12-N0CALL"), std::string::npos) << out;
         EXPECT_EQ(count(out, "AFAF"), 1);
@@ -343,13 +369,18 @@ TEST_F(afwd_dialogue, receiving_offers) {
         const char* offer;
         const char* reply; // prefix; empty: no answer
         uint16_t type;
+        const char* from; // the filed message's sender
     } cases[] = {
         {UF_BBS, "AFAF BB ALL ALLUS.=NENG K1ABC 77-K1ABC",
-         "CFCF BB ALL ALLUS.=NENG K1ABC 77-K1ABC ", MS_BULLETIN},
-        {UF_BBS, "AFAF PP W1XYZ W1XYZ K1ABC 12-N0CALL", "CRCR+?", 0}, // the BID is here
-        {UF_BBS, "AFAF TT 06001 NTSCT K1ABC", "", 0},                 // a partner sends 6 fields
-        {0, "AFAF XT 06001 NTSCT K1ABC", "CFCF XT 06001 NTSCT K1ABC  ", MS_TRAFFIC},
-        {0, "AFAF PP W1XYZ W1XYZ K1ABC 12-N0CALL", "CFCF PP", MS_PRIVATE}, // not checked
+         "CFCF BB ALL ALLUS.=NENG K1ABC 77-K1ABC ", MS_BULLETIN, "K1ABC"},
+        {UF_BBS, "AFAF PP W1XYZ W1XYZ K1ABC 12-N0CALL", "CRCR+?", 0, ""}, // the BID is here
+        {UF_BBS, "AFAF TT 06001 NTSCT K1ABC", "", 0, ""}, // a partner sends 6 fields
+        // A user who is no partner sends its own messages only, and its
+        // BIDs are checked as the send command checks them.
+        {0, "AFAF XT 06001 NTSCT K1ABC", "CFCF XT 06001 NTSCT K1ABC  ", MS_TRAFFIC, "N1XYZ"},
+        {0, "AFAF PP W1XYZ W1XYZ K1BOSS 12-N0CALL", "CRCR+?", 0, ""},
+        {0, "AFAF PP W1XYZ W1XYZ K1BOSS 13-N0CALL", "CFCF PP W1XYZ W1XYZ K1BOSS 13-N0CALL ",
+         MS_PRIVATE, "N1XYZ"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.offer);
@@ -375,6 +406,7 @@ TEST_F(afwd_dialogue, receiving_offers) {
         const mscb m = rec(n);
         EXPECT_EQ(m.flags & MS_TYPES, c.type);
         EXPECT_EQ(m.flags & MS_CANCELLED, 0);
+        EXPECT_STREQ(m.from, c.from);
         if (c.type == MS_BULLETIN) {
             EXPECT_STREQ(m.at, "ALLUS.#NENG");
             EXPECT_STREQ(m.bid, "77_K1ABC");
@@ -387,14 +419,21 @@ TEST_F(afwd_dialogue, receiving_offers) {
 namespace {
 
 TEST_F(afwd_dialogue, rfrf_at_command_level_starts_this_stations_pass) {
-    add_user("N1XYZ", UF_BBS);
-    log_in("N1XYZ");
-    put(MS_PRIVATE, "N1XYZ", "", "12_N0CALL");
-    lnk.sending = 0;
-    const std::string out = say("RFRF");
-    EXPECT_NE(out.find("AFAF PP N1XYZ N1XYZ K9ABC 12-N0CALL"), std::string::npos) << out;
-    EXPECT_EQ(core.fwd_call, 1);
-    EXPECT_EQ(core.fwd_active, AF_OFFER);
+    std::string outs[2];
+    for (const int over : {0, 1}) {
+        again();
+        add_user("N1XYZ", UF_BBS);
+        log_in("N1XYZ");
+        put(MS_PRIVATE, "N1XYZ", "", "12_N0CALL");
+        lnk.sending = 0;
+        outs[over] = say(over ? "RFRF+?" : "RFRF");
+        EXPECT_NE(outs[over].find("AFAF PP N1XYZ N1XYZ K9ABC 12-N0CALL"), std::string::npos)
+            << outs[over];
+        EXPECT_EQ(core.fwd_call, 1);
+        EXPECT_EQ(core.fwd_active, AF_OFFER);
+    }
+    // The turn line feed when the partner handed the turn over.
+    EXPECT_EQ(outs[1], "\n" + outs[0]);
 }
 
 } // namespace

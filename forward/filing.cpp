@@ -2,6 +2,7 @@
 #include "forward/filing.h"
 
 #include "channel/a_send.h"
+#include "core/call_address.h"
 #include "core/fatal.h"
 #include "core/fields.h"
 #include "core/refresh.h"
@@ -42,11 +43,12 @@ uint16_t type_of(const char* word) {
     }
 }
 
-// The value after the first keyword `a` or `b` among the fields from 2 on.
-const char* keyword_value(const char* a, const char* b) {
+// The value after the `nth` keyword `a` or `b` among the fields from 2 on
+// (counted from 0), or null when there are fewer.
+const char* keyword_value(const char* a, const char* b, int nth) {
     const auto& f = xfr.send_fields;
     for (int i = 2; i < PF_MAX_FIELDS && f[i][0]; ++i)
-        if (std::strcmp(f[i], a) == 0 || (b && std::strcmp(f[i], b) == 0))
+        if ((std::strcmp(f[i], a) == 0 || (b && std::strcmp(f[i], b) == 0)) && nth-- == 0)
             return i + 1 < PF_MAX_FIELDS ? f[i + 1] : "";
     return nullptr;
 }
@@ -81,10 +83,13 @@ bool open_rfile(int32_t number) {
 void start_file_in(const char* from, bool expert) {
     xfr.afwd_bid[0] = 0;
     set_state(SS_SBJ);
+    // A keyword given twice: the last AT stands, and every BID or MID is
+    // checked, the last kept.
     char at[MSCB_AT] = "";
-    if (const char* v = keyword_value("AT", nullptr)) copy_cut(at, v, sizeof at);
+    for (int i = 0; const char* v = keyword_value("AT", nullptr, i); ++i)
+        copy_cut(at, v, sizeof at);
     if (char* eq = std::strchr(at, '=')) *eq = '#';
-    if (const char* v = keyword_value("BID", "MID")) {
+    for (int i = 0; const char* v = keyword_value("BID", "MID", i); ++i) {
         // Cut to the record's field before anything is compared.
         copy_cut(xfr.afwd_bid, v, sizeof xfr.afwd_bid);
         replace_char(xfr.afwd_bid, '-', '_');
@@ -104,8 +109,14 @@ void start_file_in(const char* from, bool expert) {
         return;
     }
     const uint16_t type = type_of(xfr.send_fields[0]);
+    // A private message is addressed as its addressee logs in.
+    char to[PF_FIELD_SIZE];
+    if (type == MS_PRIVATE)
+        address_form(to, xfr.send_fields[1]);
+    else
+        copy_cut(to, xfr.send_fields[1], sizeof to);
     mscb m;
-    init_mscb(m, static_cast<uint16_t>(MS_AMTOR | type), n, xfr.send_fields[1], at, from, "");
+    init_mscb(m, static_cast<uint16_t>(MS_AMTOR | type), n, to, at, from, "");
     make_own_rline(n, "\n\n");
     default_bid(m.bid, n);
     append_mscb(&m);

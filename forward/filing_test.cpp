@@ -49,6 +49,14 @@ const open_case open_cases[] = {
      SS_SBJ, "\nMsg Nr %ld Send Subj/Msg+?"},
     {"BID longer than the field is cut", false, false, "SP N1XYZ BID ABCDEFGHIJKLMNOPQRST+?",
      MS_PRIVATE, "N1XYZ", "", "ABCDEFGHIJKLMNO", SS_SBJ, "\nMsg Nr %ld Send Subj/Msg+?"},
+    {"the last AT stands", false, false, "SB ALL AT USA AT NA+?", MS_BULLETIN, "ALL", "NA", "",
+     SS_SBJ, "\nMsg Nr %ld Send Subj/Msg+?"},
+    {"the last BID or MID is kept", false, false, "SP N1XYZ BID A-1 MID B-2+?", MS_PRIVATE, "N1XYZ",
+     "", "B_2", SS_SBJ, "\nMsg Nr %ld Send Subj/Msg+?"},
+    {"message center: a seven-character call by its last six", true, false, "SP VP2VABC+?",
+     MS_PRIVATE, "P2VABC", "", "", SS_SBJ, "\nMsg Nr %ld Send Subj/Msg+?"},
+    {"a bulletin's addressee as given", true, false, "SB ALLUSAX+?", MS_BULLETIN, "ALLUSA", "", "",
+     SS_SBJ, "\nMsg Nr %ld Send Subj/Msg+?"},
 };
 
 TEST_F(filing, opening_a_message_as_commands_ask) {
@@ -119,6 +127,9 @@ TEST_F(filing, a_used_bid_is_refused_with_nothing_written) {
     EXPECT_FALSE(dir.exists("MESSAGES/" + std::to_string(last + 1)));
     // The same BID in any case, or cut from a longer one, is the same BID.
     EXPECT_EQ(file_msg("SP N2XYZ BID 123_abc+?", "Two"), 0);
+    // Every BID given is checked, wherever it stands.
+    EXPECT_EQ(file_msg("SP N2XYZ BID 124-ABC MID 123-ABC+?", "Two"), 0);
+    EXPECT_EQ(file_msg("SP N2XYZ BID 123-ABC BID 124-ABC+?", "Two"), 0);
     // A message without BID after one with a BID gets the default.
     const int32_t plain = file_msg("SP N1XYZ+?", "Plain");
     EXPECT_EQ(rec(plain).bid, std::to_string(plain) + "_" + settings.mid);

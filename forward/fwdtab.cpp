@@ -20,8 +20,19 @@ bool digits_only(const char* s) {
     return true;
 }
 
+// The neighbour is one of the entry's blank-separated calls.
 bool dest_has(const FwdEntry* e, const char* neighbour) {
-    return e && std::strstr(e->dest.c_str(), neighbour) != nullptr;
+    if (!e) return false;
+    const size_t len = std::strlen(neighbour);
+    for (const char* p = e->dest.c_str(); *p;) {
+        while (is_blank(*p)) ++p;
+        const char* end = p;
+        while (*end && !is_blank(*end)) ++end;
+        if (static_cast<size_t>(end - p) == len && std::strncmp(p, neighbour, len) == 0)
+            return true;
+        p = end;
+    }
+    return false;
 }
 
 } // namespace

@@ -72,8 +72,12 @@ TEST(Routing, DecisionOrder) {
         {{"060* N1XYZ"}, "N1XYZ", "06001", "", true},
         {{"06001 N1XYZ"}, "N1XYZ", "06001", "", true},
         {{"060 N1XYZ"}, "N1XYZ", "06001", "", false},
-        // The destination test is a substring test.
-        {{"N2* N1XYZ2"}, "N1XYZ", "W2ZZZ", "N2ABC", true},
+        // Destinations are whole calls: a neighbour inside another call is
+        // not named.
+        {{"N2* N1XYZ2"}, "N1XYZ", "W2ZZZ", "N2ABC", false},
+        {{"#NENG.CT K1ABC"}, "K1AB", "W2ZZZ", "N2ABC.#NENG.CT", false},
+        {{"W2ZZZ XK1AB"}, "K1AB", "W2ZZZ", "", false},
+        {{"N2* K1ABC \tN1XYZ\t"}, "N1XYZ", "W2ZZZ", "N2ABC", true},
         // Nothing to decide with.
         {{"N2* N1XYZ"}, "N1XYZ", "", "N2ABC", false},
         {{"N2* N1XYZ"}, "", "W2ZZZ", "N2ABC", false},

@@ -23,13 +23,20 @@ void leave_link() {
     tmr.prev_link_mode = LM_FEC;
 }
 
-void arq_call() {
+bool arq_call() {
     core.mbo_on = 0;
-    if (!call_dialog()) return;
+    if (!call_dialog()) return false;
     if (lnk.link_mode == LM_ARQ) {
+        // The old link's end takes its identity; the call typed stays.
+        char call[sizeof core.remote_call], selcal[sizeof core.remote_selcal];
+        std::memcpy(call, core.remote_call, sizeof call);
+        std::memcpy(selcal, core.remote_selcal, sizeof selcal);
         leave_link();
+        std::memcpy(core.remote_call, call, sizeof call);
+        std::memcpy(core.remote_selcal, selcal, sizeof selcal);
         core.mbo_on = 0; // no greeting for the called station
     }
+    core.call_known = 1; // the station this station dialled
     tmr.prompt_time = chn.activity_time = core.now;
     // Exactly four SELCAL characters: a shorter one is padded with blanks.
     char selcal[5];
@@ -47,6 +54,7 @@ void arq_call() {
     ctl_putc(0x01);
     ctl_puts(selcal);
     ctl_putc('\r');
+    return true;
 }
 
 void identify() {

@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/timers.h"
+#include "forward/afwd.h"
 #include "platform/clock.h"
 #include "platform/timefmt.h"
 #include "session/login.h"
@@ -34,6 +35,7 @@ constexpr int64_t login_time = 180;    // a caller's time to log in
 void rebase_timers() {
     tmr.ident_time = tmr.prompt_time = tmr.amode_timer = tmr.greet_timer = core.now;
     chn.activity_time = core.now;
+    afw.afwd_time = core.now; // the forwarding dialogue's waits
     mbo_rebase_timers();
     tmr.clock_redraw = 1;
 }

@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/timers.h"
+#include "forward/afwd.h"
 #include "forward/fwd_state.h"
 #include "forward/transfer_state.h"
 #include "logs/eventlog.h"
@@ -31,6 +32,7 @@
 #include "program/closing.h"
 #include "program/housekeeping.h"
 #include "program/send_file.h"
+#include "session/login.h"
 #include "session/mbo_state.h"
 #include "session/session_files.h"
 
@@ -75,14 +77,15 @@ void close_transfer(FILE*& fp) {
     std::fclose(fp);
     fp = nullptr;
     ctl_abort(1);
-    if (core.session_state != SS_SBY) core.session_state = SS_OPN;
+    back_to_command_level();
 }
 
 // Keyboard-to-channel mode: ESC cancels transfers first; text and backspace
 // go to the line editor.
 void channel_key(int16_t ch) {
     if (ch == ESC) {
-        fwd.fwd_request = core.fwd_call = core.fwd_active = 0;
+        fwd.fwd_request = core.fwd_call = 0;
+        set_active(AF_IDLE, "operator's Esc");
         if (xfr.send_fp) xfr.send_fp_is_operator = 0;
         close_transfer(xfr.send_fp);
         close_transfer(xfr.xmit_fp);
@@ -192,15 +195,19 @@ bool menu_forward() {
     if (core.monitoring) {
         notice("Not While Monitoring");
     } else if (lnk.link_mode == LM_FEC) {
-        fwd.fwd_dialled = 1;
-        arq_call();
+        // A call not placed leaves nobody to forward to.
+        fwd.fwd_dialled = arq_call() ? 1 : 0;
     } else if (lnk.link_mode == LM_ARQ && lnk.link_status < LS_PHA) {
-        fwd.fwd_request = 1;
+        if (afwd_partner_known())
+            fwd.fwd_request = 1;
+        else
+            notice("Partner Not Identified");
     }
     return true;
 }
+// The operator names the station on the link.
 bool menu_change_call() {
-    call_dialog();
+    if (call_dialog()) core.call_known = 1;
     return true;
 }
 bool menu_identify() {
@@ -395,7 +402,8 @@ void toggle_mailbox() {
     }
     redraw.status_dirty = lnk.link_changed = 1;
     if (core.fwd_active || core.fwd_call) {
-        core.fwd_active = core.fwd_call = 0;
+        set_active(AF_IDLE, "mailbox switched off");
+        core.fwd_call = 0;
         core.mbo_on = 0;
         ctl_abort(0);
         a_send(ID_NEVER, "\nCNCN +?");
@@ -411,9 +419,7 @@ void toggle_mailbox() {
     if (core.mbo_on) {
         ctl_abort(0);
         close_files();
-        // Command level only for a caller who logged in; anyone else
-        // starts again from the login.
-        if (core.session_state != SS_SBY) core.session_state = core.logged_in ? SS_OPN : SS_SBY;
+        back_to_command_level();
         core.mbo_on = 0;
         if (!linked) return;
         if (mbo.ncnc_due) {

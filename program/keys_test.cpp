@@ -187,6 +187,7 @@ TEST_F(keys, esc_cancels_a_file_transfer_and_forwarding) {
     xfr.xmit_fp = std::tmpfile();
     xfr.send_fp_is_operator = 1;
     core.session_state = SS_TSF;
+    core.logged_in = 1;
     fwd.fwd_request = core.fwd_call = core.fwd_active = 1;
     press({key_of_char('a'), K_ESC});
     EXPECT_EQ(xfr.send_fp, nullptr);
@@ -242,8 +243,18 @@ TEST_F(keys, menu_entries) {
          [] { return scr.bells == 1 && core.monitoring == 1; }},
         {"D while monitoring: a notice", key_of_char('d'), [] { core.monitoring = 1; }, "",
          [] { return scr.bells == 1 && fwd.fwd_dialled == 0; }},
-        {"D on a link: forwarding once this station sends", key_of_char('d'), [] { arq(); }, "",
-         [] { return fwd.fwd_request == 1 && fwd.fwd_dialled == 0; }},
+        {"D on a link: forwarding once this station sends", key_of_char('d'),
+         [] {
+             arq();
+             core.call_known = 1;
+         },
+         "", [] { return fwd.fwd_request == 1 && fwd.fwd_dialled == 0; }},
+        {"D on a link with nobody identified: a notice", key_of_char('d'),
+         [] {
+             arq();
+             core.call_known = 0;
+         },
+         "", [] { return fwd.fwd_request == 0 && scr.bells == 1; }},
         {"D while phasing: nothing", key_of_char('d'), [] { arq(LS_PHA); }, "",
          [] { return fwd.fwd_request == 0 && fwd.fwd_dialled == 0; }},
         {"Z without a link: a notice", key_of_char('z'), [] {}, "", [] { return scr.bells == 1; }},
@@ -285,7 +296,7 @@ TEST_F(keys, c_and_d_call_the_selcal_of_the_call_typed) {
          "\x01"
          "AB  \r",
          0},
-        {"cancelled: no call", key_of_char('d'), "w1\x1b", "", 1},
+        {"cancelled: no call, nothing to forward", key_of_char('d'), "w1\x1b", "", 0},
     };
     for (const c& k : cases) {
         set_kbd_channel();

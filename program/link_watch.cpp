@@ -77,10 +77,15 @@ void keyboard_link() {
 void link_lost() {
     kbd_putc(0x1B, 0);
     if (session_left()) close_mbo(1);
+    clear_link_identity();
 }
 
 void link_watch() {
-    const bool arq = lnk.link_mode == LM_ARQ;
+    // The mode read here is the one the next pass compares with: the
+    // controller polled on the way (close_mbo, the greeting) may report a new
+    // link, which the next pass must see come up.
+    const int16_t mode = lnk.link_mode;
+    const bool arq = mode == LM_ARQ;
     const bool was_arq = tmr.prev_link_mode == LM_ARQ;
 
     if (core.fwd_call && !arq) {
@@ -95,6 +100,8 @@ void link_watch() {
     if (core.mbo_on == 0 || core.session_state == SS_SBY) mbo.ncnc_due = 0;
 
     if (!arq || core.mbo_on == 0) core.greet_state = 0;
+    // A disconnect armed when the last link ended is not for this one.
+    if (arq && !was_arq) mbo.disc_armed = 0;
     if (arq && !was_arq && core.mbo_on == 1) {
         core.greet_state = 1;
         tmr.prompt_time = chn.activity_time = tmr.greet_timer = core.now;
@@ -103,7 +110,7 @@ void link_watch() {
     if (arq && !was_arq && core.mbo_on == 0) keyboard_link();
 
     status_update();
-    tmr.prev_link_mode = lnk.link_mode;
+    tmr.prev_link_mode = mode;
     redraw.status_dirty = 0;
     lnk.link_changed = 0;
     redraw.printer_dirty = 0;

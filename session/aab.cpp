@@ -166,11 +166,7 @@ void aab_retry() {
     }
     aab_reset();
     mbo.aab.retries = 0;
-    // Command level only for a caller that logged in.
-    if (core.session_state != SS_SBY) {
-        core.session_state = core.logged_in ? SS_OPN : SS_SBY;
-        redraw.status_dirty = 1;
-    }
+    back_to_command_level();
     ctl_putc(0x0A);
     a_send(ID_WHEN_DUE, "No AAB ");
     a_send(ID_NEVER, words.over_word);

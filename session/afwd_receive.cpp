@@ -4,6 +4,7 @@
 
 #include "channel/a_send.h"
 #include "channel/channel.h"
+#include "core/call_address.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "forward/afwd.h"
@@ -42,6 +43,12 @@ void find_partner(afwd_partner& p) {
 
 // The partner is a user at command level from now on.
 void receive_mode() {
+    // Command level only for a station identified on this link.
+    if (!afwd_partner_known()) {
+        core.logged_in = 0;
+        core.session_state = SS_SBY;
+        return;
+    }
     afwd_partner p;
     find_partner(p);
     copy_cut(mbo.user_call, p.call, sizeof mbo.user_call);
@@ -60,7 +67,9 @@ void afaf_cmd(mbo_input& in) {
     const uint16_t type = offer_type(pl.field[1]);
     char bid[16];
     copy_cut(bid, pl.count > 5 ? pl.field[5] : "", sizeof bid);
-    if (partner && bid_used(bid)) {
+    // A partner's BIDs are checked; so is any BID a user gives, as the send
+    // command checks it.
+    if ((partner || bid[0]) && bid_used(bid)) {
         a_send(ID_NEVER, "CRCR+?");
         return;
     }
@@ -78,16 +87,23 @@ void afaf_cmd(mbo_input& in) {
     replace_char(pl.field[3], '=', '#');
     replace_char(pl.field[3], '-', '_');
     replace_char(bid, '-', '_');
+    char to[PF_FIELD_SIZE];
+    if (type == MS_PRIVATE)
+        address_form(to, pl.field[2]);
+    else
+        copy_cut(to, pl.field[2], sizeof to);
+    // Only a partner relays other stations' messages: a user sends its own.
+    const char* from = partner ? pl.field[4] : mbo.user_call;
     static mscb m;
-    init_mscb(m, static_cast<uint16_t>(MS_AMTOR | type), n, pl.field[2], pl.field[3], pl.field[4],
-              "");
+    init_mscb(m, static_cast<uint16_t>(MS_AMTOR | type), n, to, pl.field[3], from, "");
     copy_cut(xfr.afwd_bid, bid, sizeof xfr.afwd_bid);
     xfr.rline_check = 1;
     xfr.afwd_in = 1;
     start_afwdfile_in(&m);
 }
 
-void rfrf_cmd(mbo_input&) {
+void rfrf_cmd(mbo_input& in) {
+    turn_lf(in);
     afwd_start();
 }
 

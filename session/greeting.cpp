@@ -10,6 +10,7 @@
 #include "core/state.h"
 #include "core/timers.h"
 #include "forward/fwd_state.h"
+#include "session/login.h"
 #include "session/mbo_state.h"
 
 #include <cstdio>
@@ -30,11 +31,8 @@ void link_greeting() {
     ctl_abort(0);
     tmr.ident_time = tmr.prompt_time = chn.activity_time = core.now;
     tmr.ident_due = 0;
-    core.logged_in = 0;
     // A new caller starts with no rights and no call of its own.
-    mbo.privileged = 0;
-    mbo.user_flags = 0;
-    mbo.user_call[0] = 0;
+    clear_link_identity();
     if (!settings.autolog) {
         login_prompt(1);
         return;

@@ -2,6 +2,7 @@
 // the scratch file; the file pump sends it and ends with the prompt.
 #include "channel/a_send.h"
 #include "channel/kbd_line.h"
+#include "core/call_address.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "forward/transfer_state.h"
@@ -21,9 +22,11 @@ void list(uint16_t options, uint16_t mask, int32_t start, const char* text, bool
         list_to_file(xfr.send_fp, options, mask, start, text, mbo.user_call, privileged);
 }
 
-// The call in f1, or the caller's own.
-const char* call_or_own(const mbo_input& in) {
-    return in.pl.count == 1 ? mbo.user_call : in.pl.field[1];
+// The call in f1 as messages address it, or the caller's own.
+const char* call_or_own(const mbo_input& in, char (&call)[CALL_ADDRESS_SIZE]) {
+    if (in.pl.count == 1) return mbo.user_call;
+    address_form(call, in.pl.field[1]);
+    return call;
 }
 
 } // namespace
@@ -62,12 +65,14 @@ void l_cmd(mbo_input& in) {
 
 void lto_cmd(mbo_input& in) {
     msg_cmd_start(in);
-    list(FM_TO, 0xFFFF, 1, call_or_own(in), mbo.privileged);
+    char call[CALL_ADDRESS_SIZE];
+    list(FM_TO, 0xFFFF, 1, call_or_own(in, call), mbo.privileged);
 }
 
 void lfm_cmd(mbo_input& in) {
     msg_cmd_start(in);
-    list(FM_FROM, 0xFFFF, 1, call_or_own(in), mbo.privileged);
+    char call[CALL_ADDRESS_SIZE];
+    list(FM_FROM, 0xFFFF, 1, call_or_own(in, call), mbo.privileged);
 }
 
 void lb_cmd(mbo_input& in) {

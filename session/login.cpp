@@ -5,6 +5,7 @@
 #include "channel/a_send.h"
 #include "channel/kbd_line.h"
 #include "controller/ctl.h"
+#include "core/call_address.h"
 #include "core/fields.h"
 #include "core/refresh.h"
 #include "core/selcal.h"
@@ -29,10 +30,9 @@ void cut_call(char* out, const char* call) {
     copy_cut(out, call, settings.mars ? 8 : 7);
 }
 
-// user_call as messages address the caller: at most 6 characters, the
-// first one dropped from a call of 7.
+// user_call as messages address the caller.
 void set_user_call(const char* call) {
-    copy_cut(mbo.user_call, std::strlen(call) <= 6 ? call : call + 1, 7);
+    address_form(mbo.user_call, call);
 }
 
 void set_state(int16_t state) {
@@ -81,6 +81,8 @@ void login_cmd(mbo_input& in) {
 }
 
 void confirm_call(const char* call) {
+    // The call is only claimed until it is confirmed.
+    core.call_known = 0;
     if (core.logged_in) {
         // Becoming another station ends the login under the old call: the
         // new one has yet to be confirmed, registered and checked.
@@ -118,6 +120,11 @@ void new_answer(mbo_input& in) {
     }
 }
 
+void back_to_command_level() {
+    if (core.session_state == SS_SBY) return;
+    set_state(core.logged_in ? SS_OPN : SS_SBY);
+}
+
 void login_ok() {
     kbd_putc(0x03, 0);
     mbo.user_flags = users.found_flags;
@@ -130,7 +137,7 @@ void login_ok() {
     set_state(SS_OPN);
     xfr.rline_pending = 0;
     user_stamp(core.remote_call);
-    core.logged_in = 1;
+    core.logged_in = core.call_known = 1;
     kbd_putc(0x0A, 0);
     derive_selcal();
 

@@ -31,6 +31,10 @@ void new_answer(mbo_input& in);
 // Completes a login: rights, register stamp, the QRU/QTC report, SYSMSG.
 // A barred user's session is closed without a word.
 void login_ok();
+// A session interrupted (the operator's Esc or mailbox switch, an unanswered
+// who-are-you) goes back to command level when the caller logged in, and
+// to the login otherwise.
+void back_to_command_level();
 // LOGOUT, LOGOFF, ZKJ: the end word and the end of the link.
 void logout_cmd(mbo_input& in);
 // A line ending in the end word: the session ends without a reply.
@@ -38,6 +42,10 @@ void end_word_cmd(mbo_input& in);
 // Ends the session (flag 1: the link was lost) and arms the delayed
 // disconnect.
 void close_mbo(int16_t flag);
+// The link's identity goes: remote_call back to "****", no login, no
+// rights. Every end of a link and every new link calls it, so that nothing
+// of one station is taken for the next.
+void clear_link_identity();
 // Once a second while the delayed disconnect is armed: drops a link that is
 // still up 3 seconds after close_mbo.
 void disc_timer();

@@ -202,7 +202,7 @@ const login_case login_cases[] = {
      "",
      0,
      SS_SBY,
-     "N0BAR",
+     "****", // the closed session takes the call with it
      ""},
     {"barred user by LOGIN: only the turn line feed",
      false,
@@ -212,7 +212,7 @@ const login_case login_cases[] = {
      "\n",
      0,
      SS_SBY,
-     "N0BAR",
+     "****", // the closed session takes the call with it
      ""},
     {"personal mailbox cuts the call to 6",
      false,

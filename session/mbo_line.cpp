@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/timers.h"
+#include "forward/afwd.h"
 #include "forward/fwd_state.h"
 #include "forward/transfer_state.h"
 #include "logs/eventlog.h"
@@ -60,7 +61,7 @@ bool message_text_state() {
 void cncn(mbo_input& in) {
     turn_lf(in);
     core.mbo_on = 1;
-    core.fwd_active = 0;
+    set_active(AF_IDLE, "CNCN received");
     redraw.status_dirty = 1;
     if (core.session_state != SS_SBY && core.logged_in) {
         xfr.rline_check = xfr.afwd_in = 0;

@@ -7,10 +7,12 @@
 #include "channel/kbd_line.h"
 #include "controller/ctl.h"
 #include "core/fatal.h"
+#include "core/fields.h"
 #include "core/refresh.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/timers.h"
+#include "forward/afwd.h"
 #include "forward/filing.h"
 #include "forward/fwd_state.h"
 #include "forward/fwdq.h"
@@ -73,7 +75,8 @@ void close_mbo(int16_t flag) {
     if (logs.log_fp) file_commit(logs.log_fp);
     eventlog_close();
     eventlog_open();
-    core.logged_in = core.fwd_active = core.fwd_call = 0;
+    set_active(AF_IDLE, "session closed");
+    core.fwd_call = 0;
     aab_reset();
     xfr.afwd_in = 0;
     tmr.prompt_time = core.now;
@@ -81,10 +84,18 @@ void close_mbo(int16_t flag) {
     core.mbo_on = 1;
     mbo.disc_armed = 1;
     mbo.disc_time = core.now;
-    // The next caller inherits nothing of this one.
+    clear_link_identity();
+}
+
+void clear_link_identity() {
+    copy_cut(core.remote_call, "****", sizeof core.remote_call);
+    core.remote_selcal[0] = 0;
+    core.call_known = 0;
+    core.logged_in = 0;
     mbo.privileged = 0;
     mbo.user_flags = 0;
     mbo.user_call[0] = 0;
+    redraw.status_dirty = 1;
 }
 
 void disc_timer() {
