@@ -30,3 +30,8 @@ void charq_clear(charq* q);
 inline int16_t charq_waiting(const charq* q) {
     return static_cast<int16_t>(q->count - q->rd);
 }
+// Characters the queue takes before it drops any: what is left up to its
+// capacity, whatever has been read.
+inline int16_t charq_room(const charq* q) {
+    return static_cast<int16_t>(q->capacity - q->count);
+}

@@ -18,7 +18,10 @@
 //   SOH SOH 'O' "GG" ETB            ------>  after 5 s without an answer
 //
 // Nothing else goes out while an answer is awaited. Text queued while this
-// station receives is held back and goes first once it sends. Inside a block
+// station receives is held back and goes first once it sends. A block is
+// framed only when host_q has room for the whole of it, and text only while
+// the controller holds fewer than unechoed_max characters not yet echoed:
+// text waits in tx_q and hold_q, never in a queue that could drop it. Inside a block
 // a byte after DLE (0x10) is taken literally, and the driver puts a DLE before
 // a data byte 0x01, 0x10 or 0x17, as the controller's host mode expects.
 // The lowercase convention's shift code is 0x1F in the queues, 0x00 on the wire.
@@ -51,6 +54,19 @@ struct pk232_state {
     // report that shows this station receiving or phasing is a new link.
     int16_t end_sent = 0;
     int16_t echo_prev = 0; // the character echoed last, for "+?"
+    // Characters handed to the controller in data blocks and not yet
+    // echoed: the controller's own buffer is finite, and text beyond what
+    // it holds would be lost there. Cleared when the controller reports its
+    // buffer sent (idle while this station sends) or emptied (standby, TC).
+    int16_t unechoed = 0;
+    // Of those, the characters handed before the end code (end_sent) and
+    // before the last turn marker (turn_check), not yet echoed.
+    int16_t end_echo_left = 0;
+    int16_t turn_echo_left = 0;
+    // A turn marker went while the last report said this station sends: if
+    // the caller has the turn before text after the marker is echoed, the
+    // driver asks for it (AG), once.
+    int16_t turn_check = 0;
     char call_buf[7] = "ACxxxx";
     int16_t soh_count = 0;
     int16_t esc_flag = 0;
@@ -125,6 +141,7 @@ bool pk_flush();                         // pump until host_q has gone; false: g
 void pk_frame_command(const char* text); // a command block into host_q
 void pk_queue_command(const char* text); // the same, awaiting an answer
 void pk_put_data(int16_t b);             // a block's data byte into host_q, DLE first when due
+void pk_drop_host_q();                   // host_q emptied; no answer awaited any more
 void pk_frame_byte(int16_t b);           // the frame parser
 void pk_show(const char* text);          // a line in the channel window
 // While the start-up is owed: runs it once the controller takes bytes

@@ -18,6 +18,9 @@ pk232_state pk;
 
 namespace {
 constexpr int flush_settle_ms = 100;
+// Text typed while the other station holds the turn waits in the driver
+// however long the turn lasts: the text queues hold an hour of air time.
+constexpr int16_t text_queue = 30000;
 
 void press_any_key() {
     term_render();
@@ -74,11 +77,18 @@ bool pk_flush() {
         return wait_step::moved;
     });
     if (!ok) {
-        charq_clear(pk.host_q);
+        pk_drop_host_q();
         return false;
     }
     clock_sleep_ms(flush_settle_ms);
     return true;
+}
+
+// A command cut from host_q never reached the controller, or reaches it cut,
+// and is never answered: no answer is awaited any more.
+void pk_drop_host_q() {
+    charq_clear(pk.host_q);
+    pk.reply_seen = 1;
 }
 
 void pk_put_data(int16_t b) {
@@ -176,11 +186,11 @@ void pk_init() {
     if (!pk.host_q) {
         pk.host_q = charq_new(1000);
         pk.raw_q = charq_new(1000);
-        pk.tx_q = charq_new(2000);
+        pk.tx_q = charq_new(text_queue);
         pk.rx_q = charq_new(1000);
         pk.cmd_q = charq_new(100);
         pk.echo_q = charq_new(1000);
-        pk.hold_q = charq_new(1000);
+        pk.hold_q = charq_new(text_queue);
     }
     if (settings.amtport < 0) return;
 

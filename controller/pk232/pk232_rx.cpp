@@ -94,8 +94,12 @@ void response(const char* t, int16_t len) {
     // beyond the text still holds an earlier, longer block.
     const char st = len > 4 ? t[4] : 0, dir = len > 5 ? t[5] : 0;
     const bool arq = starts(t, "OPAC");
-    if (!arq && len >= 2 && ascii_upper(t[0]) == 'O' && ascii_upper(t[1]) == 'P') pk.end_sent = 0;
-    if (arq && pk.end_sent && (ascii_upper(dir) == 'R' || st == '1')) {
+    const bool report = len >= 2 && ascii_upper(t[0]) == 'O' && ascii_upper(t[1]) == 'P';
+    if (!arq && report) pk.end_sent = 0;
+    // Receiving after the end code: a new link only once everything before
+    // the end code has been echoed (else the caller broke in on this link,
+    // and the end code still waits), or when the report says phasing.
+    if (arq && pk.end_sent && (st == '1' || (ascii_upper(dir) == 'R' && pk.end_echo_left == 0))) {
         old_link_over();
     } else if (arq) {
         lnk.link_mode = LM_ARQ;
@@ -117,7 +121,24 @@ void response(const char* t, int16_t len) {
             lnk.link_status = LS_SBY;
         }
     }
+    // Everything given to the controller has gone, or it was dropped.
+    if (report && ((lnk.link_status == LS_IDL && lnk.sending == 1) || lnk.link_status == LS_SBY))
+        pk.unechoed = pk.turn_echo_left = pk.end_echo_left = 0;
+    if (report && lnk.link_status == LS_SBY) pk.turn_check = 0;
     note_change();
+}
+
+int16_t take_off(int16_t left, int16_t n) {
+    return static_cast<int16_t>(left > n ? left - n : 0);
+}
+
+// `n` characters came back in the echo: gone from the controller's buffer.
+// Text after a turn marker among them shows that this station sent after it.
+void echoed(int16_t n) {
+    if (pk.turn_check && n > pk.turn_echo_left) pk.turn_check = 0;
+    pk.turn_echo_left = take_off(pk.turn_echo_left, n);
+    pk.end_echo_left = take_off(pk.end_echo_left, n);
+    pk.unechoed = take_off(pk.unechoed, n);
 }
 
 // Translation and the lowercase convention; 0 when the character is dropped.
@@ -143,6 +164,7 @@ void handle_frame() {
                 line_filter_put(pk.rx_filter, c, pk.rx_q);
         break;
     case PF_ECHO:
+        echoed(pk.frame_len);
         for (int16_t i = 0; i < pk.frame_len; ++i)
             if (int16_t c = decode(static_cast<signed char>(pk.frame[i]), pk.lc_echo)) {
                 charq_put(c, pk.echo_q);

@@ -11,6 +11,12 @@ namespace {
 
 constexpr int16_t max_data = 5;     // characters in one data block
 constexpr int16_t ready_limit = 50; // more waiting clears tx_ready
+// Bytes of the longest block the poll frames: SOH SOH, type, six bytes each
+// behind a DLE at worst (the call "ACxxxx"), ETB.
+constexpr int16_t frame_room = 3 + 2 * 6 + 1;
+// Characters the controller is given beyond those it has echoed: well
+// inside its transmit buffer, well beyond a minute of air time.
+constexpr int16_t unechoed_max = 400;
 
 bool empty(const charq* q) {
     return charq_waiting(q) == 0;
@@ -56,7 +62,28 @@ int16_t next_data_char() {
 
 // The end code goes to the controller in a data block.
 void end_code_out() {
-    if (lnk.link_mode == LM_ARQ && lnk.sending == 1) pk.end_sent = 1;
+    if (lnk.link_mode != LM_ARQ || lnk.sending != 1) return;
+    pk.end_sent = 1;
+    pk.end_echo_left = pk.unechoed;
+}
+
+// The marker's wait applies to a link the mailbox is not in the middle of.
+bool turn_may_be_asked() {
+    const bool free_link = lnk.link_status == LS_IDL || lnk.link_status == LS_SBY;
+    return free_link || (core.mbo_on != 1 && core.fwd_active == 0);
+}
+
+// A turn marker went while the last report said this station sends, and
+// the caller has the turn now (a report, or its text), with none of the
+// text after the marker sent yet: the controller holds that text until the
+// caller hands over, unless the driver asks for the turn (once).
+bool turn_taken_since_marker() {
+    if (!pk.turn_check || lnk.link_mode != LM_ARQ) return false;
+    if (lnk.sending == 1 || pk.turn_requested || !turn_may_be_asked()) return false;
+    const bool text_waits = pk.unechoed > pk.turn_echo_left || !empty(pk.hold_q) ||
+                            !empty(pk.tx_q) || pk.lc_tx.pending != 0;
+    if (!text_waits) pk.turn_check = 0;
+    return text_waits;
 }
 
 } // namespace
@@ -104,7 +131,7 @@ void pk_putc(int16_t ch) {
         return;
     }
     if (ch == 0x18) {
-        charq_clear(pk.host_q);
+        pk_drop_host_q();
         charq_put(PC_CLEAR, pk.cmd_q);
         return;
     }
@@ -126,8 +153,9 @@ void pk_putc(int16_t ch) {
 void pk_abort(int16_t flag) {
     if (settings.amtport < 0 || !pk.tx_q) return;
     charq_clear(pk.tx_q);
-    charq_clear(pk.host_q);
+    pk_drop_host_q();
     charq_clear(pk.hold_q);
+    pk.turn_check = 0;
     pk.lc_tx.pending = 0; // a letter held behind a shift code is unsent text too
     charq_put(PC_CLEAR, pk.cmd_q);
     charq_puts(settings.lowercase == 1 && flag == 1 ? "...\r\n" : "\r\n", pk.tx_q);
@@ -147,6 +175,8 @@ void pk_poll() {
     if (lnk.sending == 1 || lnk.link_status == LS_SBY) pk.turn_requested = 0;
     while (!empty(pk.raw_q)) pk_frame_byte(charq_get(pk.raw_q));
     pk_pump();
+    // host_q is linear: a frame is queued only when the whole of it fits.
+    if (charq_room(pk.host_q) < frame_room) return;
 
     if (pk.reply_seen == 0 && pk.last_exchange + 5 < now) {
         pk_queue_command("GG");
@@ -159,12 +189,20 @@ void pk_poll() {
         pk.last_exchange = pk.last_op_poll = now;
         return;
     }
+    if (turn_taken_since_marker()) {
+        pk.turn_check = 0;
+        pk.turn_requested = 1;
+        pk.last_exchange = now;
+        pk_queue_command("AG");
+        return;
+    }
     if (!empty(pk.cmd_q)) {
         int16_t code = charq_get(pk.cmd_q);
         pk.last_exchange = now;
         if (const char* text = command_text(code)) {
             pk_queue_command(text);
             if (code == PC_CLEAR) ctl_kbd_focus();
+            if (code == PC_CLEAR || code == PC_STANDBY) pk.unechoed = 0; // its buffer is emptied
         }
         pk_pump();
         return;
@@ -176,11 +214,14 @@ void pk_poll() {
     if (head == 0 && empty(pk.hold_q) && !pending) return;
 
     if (head == 0x03) {
-        bool free_link = lnk.link_status == LS_IDL || lnk.link_status == LS_SBY;
-        if (!free_link && (core.mbo_on == 1 || core.fwd_active != 0)) return;
+        if (!turn_may_be_asked()) return;
         if (lnk.sending == 0 && pk.turn_requested == 0) {
             pk_queue_command("AG");
             pk.turn_requested = 1;
+        } else if (lnk.sending == 1 && lnk.link_mode == LM_ARQ) {
+            // The report may be older than the caller's break-in.
+            pk.turn_check = 1;
+            pk.turn_echo_left = pk.unechoed;
         }
         charq_get(pk.tx_q);
         pk_pump();
@@ -198,10 +239,11 @@ void pk_poll() {
         return;
     }
     if (lnk.sending == 0 && lnk.link_status < LS_OVR) {
-        while (!empty(pk.tx_q) && charq_peek(pk.tx_q) != 0x03)
+        while (!empty(pk.tx_q) && charq_peek(pk.tx_q) != 0x03 && charq_room(pk.hold_q) > 0)
             charq_put(charq_get(pk.tx_q), pk.hold_q);
         return;
     }
+    if (pk.unechoed >= unechoed_max) return; // the controller's buffer is full enough
     pk.last_exchange = now;
     if (empty(pk.hold_q) && empty(pk.tx_q) && !pending) return;
     charq_puts("\x01\x01\x20", pk.host_q);
@@ -211,6 +253,7 @@ void pk_poll() {
         if (c == 0) break;
         if (c == 0x04) end_code_out();
         pk_put_data(xlat_out(c));
+        ++pk.unechoed;
     }
     charq_put(0x17, pk.host_q);
     pk_pump();

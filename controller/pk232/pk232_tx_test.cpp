@@ -246,35 +246,43 @@ TEST_F(pk232_tx, LocalSessionWithAControllerEchoesText) {
 // A caller that waits for the mailbox links within less than a poll of the
 // end of the link before: the controller's standby is never reported. Once
 // this station's end code has gone out, an ARQ report of this station
-// receiving or phasing is another link; the old one is reported over, its
-// remains are cleared, and the next poll reports the new link at once.
+// phasing, or receiving once everything before the end code has been
+// echoed, is another link; the old one is reported over, its remains are
+// cleared, and the next poll reports the new link at once. Receiving before
+// that echo is the caller breaking in on this link: the end code still
+// waits in the controller.
 TEST_F(pk232_tx, ReportAfterTheEndCodeShowsANewLink) {
     struct row {
         int16_t status, sending; // when the end code goes
+        bool echoed;             // the text before the end code came back
         std::vector<const char*> reports;
         int16_t mode; // after the last report
         bool cleared;
     };
     const row rows[] = {
-        {LS_IDL, 1, {"OPAC3R"}, LM_FEC, true},
-        {LS_IDL, 1, {"OPAC1R"}, LM_FEC, true},
-        {LS_IDL, 1, {"OPAC4S"}, LM_ARQ, false},           // the tail still goes out
-        {LS_IDL, 1, {"OPAM0R", "OPAC3R"}, LM_ARQ, false}, // standby seen: an ordinary link
-        {LS_OVR, 0, {"OPAC3R"}, LM_ARQ, false},           // ended as the turn went over
+        {LS_IDL, 1, true, {"OPAC3R"}, LM_FEC, true},
+        {LS_IDL, 1, false, {"OPAC1R"}, LM_FEC, true},
+        {LS_IDL, 1, true, {"OPAC1R"}, LM_FEC, true},
+        {LS_IDL, 1, false, {"OPAC4R"}, LM_ARQ, false},          // the caller broke in
+        {LS_IDL, 1, false, {"OPAC3R"}, LM_ARQ, false},          // the caller broke in
+        {LS_IDL, 1, false, {"OPAC4S"}, LM_ARQ, false},          // the tail still goes out
+        {LS_IDL, 1, true, {"OPAM0R", "OPAC3R"}, LM_ARQ, false}, // standby seen: an ordinary link
+        {LS_OVR, 0, true, {"OPAC3R"}, LM_ARQ, false},           // ended as the turn went over
     };
     for (const row& r : rows) {
-        SCOPED_TRACE(r.reports.back());
+        SCOPED_TRACE(std::string(r.reports.back()) + (r.echoed ? ", echoed" : ""));
         pk_reset();
         pk.last_op_poll = core.now;
         link(LM_ARQ, r.status, r.sending);
         ctl_puts("SK\r\x04");
         run();
         ASSERT_EQ(blocks(), std::vector<std::string>{" SK\r\x04"});
+        if (r.echoed) from_controller('/', "SK\r");
         for (const char* report : r.reports) status(report);
         EXPECT_EQ(lnk.link_mode, r.mode);
         run();
         if (!r.cleared) {
-            EXPECT_TRUE(blocks().empty());
+            EXPECT_TRUE(blocks().empty()) << "nothing of the link's end is cleared";
             continue;
         }
         EXPECT_EQ(blocks(), std::vector<std::string>{"OOP"}) << "the new link is asked for at once";
