@@ -115,7 +115,17 @@ class real_serial : public serial_port {
         for (int fd : {fd_, idle_pipe_[0], idle_pipe_[1]})
             if (fd >= 0) ::close(fd);
     }
+    // Opening the device the port already has (Channel Reset) keeps a
+    // descriptor that still works, and opens a lost one again only where
+    // the background reopen would: never a pseudo-terminal's old number.
     bool open(const std::string& device) override {
+        if (fd_ >= 0 && device == device_) {
+            if (!lost_) return true;
+            if (!may_reopen()) {
+                why_ = "the pseudo-terminal went away; waiting for its link to be made again";
+                return false;
+            }
+        }
         device_ = device;
         int fd = open_device(2000);
         if (fd < 0) return false;

@@ -149,10 +149,19 @@ TEST(SerialPort, LostDeviceIsReportedOnceAndReopenedThroughALink) {
 
 // The number of a pseudo-terminal that went away goes to the next program
 // that asks for one. The port must not open that program's terminal: not
-// under the old name, nor through a link still pointing there.
+// under the old name, nor through a link still pointing there, nor when
+// the driver opens the port again (Channel Reset).
 TEST(SerialPort, AGonePseudoTerminalIsNotOpenedAgainUnderItsOldNumber) {
-    for (bool through_link : {false, true}) {
-        SCOPED_TRACE(through_link ? "a link left as it was" : "the device's own name");
+    struct row {
+        bool through_link, reset;
+        const char* what;
+    };
+    for (row r :
+         {row{false, false, "the device's own name"}, row{true, false, "a link left as it was"},
+          row{false, true, "Channel Reset, the device's own name"},
+          row{true, true, "Channel Reset, a link left as it was"}}) {
+        SCOPED_TRACE(r.what);
+        const bool through_link = r.through_link;
         auto dir = std::filesystem::temp_directory_path() /
                    ("hfmbx-serial-old-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
@@ -181,6 +190,9 @@ TEST(SerialPort, AGonePseudoTerminalIsNotOpenedAgainUnderItsOldNumber) {
         ::cfmakeraw(&raw); // no echo of what its own program reads
         ::tcsetattr(other.slave, TCSANOW, &raw);
         ASSERT_EQ(::write(other.master, "x", 1), 1);
+        if (r.reset) {
+            EXPECT_FALSE(port->open(through_link ? link : name));
+        }
         std::string events;
         uint16_t st = 0;
         for (int i = 0; i < 30; ++i) { // 1.5 s: past the once-a-second retry
