@@ -6,6 +6,7 @@ bool fake_card::open(uint16_t, int) {
 }
 
 uint8_t fake_card::in(uint16_t port) {
+    if (hung_status >= 0) return port == 0x262 ? static_cast<uint8_t>(hung_status) : 0xFF;
     switch (port) {
     case 0x260: {
         if (to_host.empty()) return 0;

@@ -22,6 +22,9 @@ class fake_card : public io_ports {
     bool present = true; // the reset is answered with 0xDF
     bool stuck = false;  // the card never takes a byte
     int busy = 0;        // this many more status reads say the card cannot take a byte
+    // 0 or more: a hung or vanished card whose status port always reads this
+    // and whose data port reads 0xFF (a vanished card reads 0xFF everywhere).
+    int hung_status = -1;
     bool answer_room = true;
     uint8_t room = 255;
     int resets = 0;

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr uint16_t port_data_in = 0x260, port_status = 0x262;
-constexpr uint8_t st_byte_waiting = 0x01;
+constexpr uint8_t st_byte_waiting = 0x01, st_cannot_take = 0x02;
 constexpr uint8_t room_report = 0xC4;
 
 int16_t from_card(int16_t c) {
@@ -122,15 +122,25 @@ void text(int16_t c) {
     line_filter_put(pci.rx_filter, c, pci.rx_q);
 }
 
-} // namespace
+// What a byte from the card can change. A byte that changed none of it (a
+// vanished card reads 0xFF for ever) is no reason for the main loop to hurry.
+struct effects {
+    int16_t rx, tx, room, value_follows, mode, status, sending, keep_phase, listen;
+    bool operator==(const effects&) const = default;
+};
+effects effects_now() {
+    return {charq_waiting(pci.rx_q),
+            charq_waiting(pci.tx_q),
+            pci.room,
+            pci.value_follows,
+            lnk.link_mode,
+            lnk.link_status,
+            lnk.sending,
+            pci.keep_phase,
+            pci.listen};
+}
 
-void pci_receive() {
-    io_ports& io = ioport_get();
-    if (!(io.in(port_status)&st_byte_waiting)) return;
-    const uint8_t b = io.in(port_data_in);
-    core.pass_busy = 1;
-    // The card answers again after a write that gave up: the set-up once more.
-    if (gate_answered(pci.gate)) pci_setup();
+void take(uint8_t b) {
     if (pci.value_follows) {
         pci.value_follows = 0;
         pci.room = b;
@@ -146,4 +156,23 @@ void pci_receive() {
         status_report(b);
     else
         text(from_card(b));
+}
+
+} // namespace
+
+void pci_receive() {
+    io_ports& io = ioport_get();
+    const uint8_t st = io.in(port_status);
+    if (!(st & st_byte_waiting)) return;
+    const uint8_t b = io.in(port_data_in);
+    // The card answers again after a write that gave up: the set-up once
+    // more, once the card can take bytes too (a vanished card reads 0xFF:
+    // a byte waiting, and busy).
+    if (pci.gate.owed && !(st & st_cannot_take) && gate_answered(pci.gate)) {
+        core.pass_busy = 1;
+        pci_setup();
+    }
+    const effects before = effects_now();
+    take(b);
+    if (!(effects_now() == before)) core.pass_busy = 1;
 }

@@ -65,6 +65,22 @@ class pci3000_fixture : public ::testing::Test, protected ctl_test_support {
         card.written.clear();
         return s;
     }
+    // One main-loop pass on the fake clock, the idle wait after it when it
+    // moved nothing; true when it was busy. poll_ms: what the poll took.
+    bool pass() {
+        core.pass_busy = 0;
+        core.now = clk.wall();
+        const int64_t t0 = clk.mono_ms();
+        ctl_poll();
+        poll_ms = clk.mono_ms() - t0;
+        drain_rx();
+        drain_echo();
+        const bool busy = core.pass_busy != 0;
+        if (!busy) idle_wait_until_due();
+        return busy;
+    }
+    int64_t poll_ms = 0; // the clock time the last pass's poll took
+
     // Status reports from the card, each read by a poll.
     void report(std::initializer_list<uint8_t> bytes) {
         card.feed(bytes);
