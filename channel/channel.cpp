@@ -11,6 +11,10 @@ channel_state chn;
 
 namespace {
 
+// Characters a received 0x18 discards at most: more than the drivers'
+// received queues hold.
+constexpr int can_discard_max = 4000;
+
 void rx_clear() {
     chn.rx_len = 0;
     chn.rx_line[0] = '\0';
@@ -36,8 +40,10 @@ void show(int16_t ch) {
 
 void rx_char(int16_t ch) {
     if (ch == 0x18) {
+        // What has come in is discarded, up to a bound: a link that sends
+        // without pause has a character for every poll.
         ctl_poll();
-        while (ctl_getc()) ctl_poll();
+        for (int n = 0; n < can_discard_max && ctl_getc(); ++n) ctl_poll();
         rx_clear();
         chn.activity_time = core.now;
         return;

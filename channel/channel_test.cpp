@@ -57,6 +57,16 @@ TEST_F(channel, can_discards_the_waiting_text_and_the_partial_line) {
     EXPECT_EQ(lines, (std::vector<std::string>{"OK"}));
 }
 
+// A link that sends without pause (a network serial server) has a character
+// for every poll: the discard ends all the same, within the pass.
+TEST_F(channel, can_discard_ends_under_a_flood) {
+    rc::install();
+    rc::rx = std::string(100'000, 'A');
+    rx_char(0x18);
+    EXPECT_GE(rc::rx.size(), 90'000u) << "the discard ran on with the flood";
+    EXPECT_LT(rc::rx.size(), 100'000u) << "nothing waiting was discarded";
+}
+
 TEST_F(channel, nothing_is_shown_or_kept_while_the_greeting_is_pending) {
     receive("HALF");
     core.greet_state = 1;

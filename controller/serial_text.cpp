@@ -108,7 +108,9 @@ void stx_poll(stx_state& t, const stx_ops& ops) {
         if (ops.rx_byte(port.read())) core.pass_busy = 1;
         heard = true;
     }
-    if (heard && gate_answered(t.port.gate)) {
+    // A device that talks but takes nothing is not set up again: each try
+    // would wait for it.
+    if (heard && t.port.gate.owed && (port.status() & SIO_TX_READY) && gate_answered(t.port.gate)) {
         core.pass_busy = 1;
         ops.setup();
     }
@@ -119,7 +121,9 @@ void stx_poll(stx_state& t, const stx_ops& ops) {
         t.counter = 0;
     }
     if (lnk.sending == 0 && lnk.link_status < LS_OVR) {
-        if (!empty(t.tx_q)) charq_put(charq_get(t.tx_q), t.hold_q);
+        // All of it, while hold_q has room: tx_q is linear and fills when
+        // it is not read out.
+        while (!empty(t.tx_q) && charq_room(t.hold_q) > 0) charq_put(charq_get(t.tx_q), t.hold_q);
         return;
     }
     if (!(port.status() & SIO_TX_READY)) return;
