@@ -1,6 +1,8 @@
 // The real spawn: fork and exec without a shell, wait for the child.
 #include "platform/spawn.h"
 
+#include "platform/ioport.h"
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -36,6 +38,7 @@ class real_spawn : public host_spawn {
             ::signal(SIGINT, SIG_DFL);
             ::signal(SIGQUIT, SIG_DFL);
             ::signal(SIGPIPE, SIG_DFL);
+            ioport_release_in_child(); // the card's ports stay the mailbox's
             ::execv(args[0], args.data());
             ::_exit(127);
         }
