@@ -43,8 +43,14 @@ cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/hfmbx-fuzz-XXXXXX")
+# The targets' scratch stations go to a memory file system where there is
+# one: the store syncs every change, which on a disk would pace the run.
+base=${TMPDIR:-/tmp}
+[ -d /dev/shm ] && [ -w /dev/shm ] && base=/dev/shm
+scratch=$(mktemp -d "$base/hfmbx-fuzz-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/tmp"
+export TMPDIR="$scratch/tmp"
 findings="$PWD/build-fuzz/findings"
 mkdir -p "$findings"
 failed=()

@@ -1,6 +1,7 @@
 // Scratch station directories for tests.
 #include "tests/support/scratch_dir.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -8,8 +9,10 @@
 #include <unistd.h>
 
 scratch_dir::scratch_dir() {
-    char tmpl[] = "/tmp/hfmbx-test-XXXXXX";
-    if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
+    // Under TMPDIR when set (the fuzz runs put it on a memory file system).
+    const char* tmp = std::getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/hfmbx-test-XXXXXX";
+    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
     dir = tmpl;
     old_cwd = std::filesystem::current_path().string();
     std::filesystem::current_path(dir);
