@@ -49,9 +49,8 @@ bool repair_header() {
 }
 
 // One pass over the records: is the order of numbers intact, which number is
-// the highest of the records that sit where they say they sit, and is the
-// header behind it (a crash before the header reached the disk)? False when
-// the raised header could not be written.
+// the highest on any record, and is the header behind it (a crash before the
+// header reached the disk)? False when the raised header could not be written.
 bool check_records() {
     int32_t whole = dir_whole_records();
     int32_t prev = INT32_MIN, highest = 0;
@@ -63,8 +62,9 @@ bool check_records() {
         int32_t n = mscb_raw_i32(r, MO_NUMBER);
         if (n < prev) sorted = false;
         prev = n;
-        if (mscb_raw_i32(r, MO_DIR_POS) == static_cast<int64_t>(i) * MSCB_SIZE && n > highest)
-            highest = n;
+        // Every whole record counts, wherever its own position field says it
+        // sits: lists and searches read it as a message, so its number is used.
+        if (n > highest) highest = n;
     }
     store.sorted = sorted;
     store.last_record_number = prev == INT32_MIN ? 0 : prev;
