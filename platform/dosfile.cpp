@@ -3,6 +3,7 @@
 #include "platform/dosfile.h"
 
 #include "platform/ascii.h"
+#include "platform/dirsync.h"
 #include "platform/files.h"
 
 #include <dirent.h>
@@ -308,18 +309,15 @@ bool dos_exists(const char* dos_name) {
 }
 
 bool dos_remove(const char* dos_name) {
-    return ::unlink(dos_path(dos_name).c_str()) == 0;
+    return files_get().remove(dos_path(dos_name).c_str()) == 0;
+}
+
+entry_change dos_rename_entry(const char* from, const char* to) {
+    if (files_get().rename(dos_path(from).c_str(), dos_path(to).c_str()) != 0)
+        return entry_change::failed;
+    return dos_sync_dir(to) ? entry_change::synced : entry_change::unsynced;
 }
 
 bool dos_rename(const char* from, const char* to) {
-    std::string t = dos_path(to);
-    if (files_get().rename(dos_path(from).c_str(), t.c_str()) != 0) return false;
-    std::string dir = ".";
-    if (auto slash = t.rfind('/'); slash != std::string::npos) dir = t.substr(0, slash);
-    int dfd = ::open(dir.empty() ? "/" : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) return false;
-    // False: the new entry may not survive a power cut.
-    bool ok = files_get().sync(dfd) == 0 || errno == EINVAL;
-    ::close(dfd);
-    return ok;
+    return dos_rename_entry(from, to) != entry_change::failed;
 }

@@ -49,6 +49,15 @@ bool dos_mkdir(const char* dos_name);
 
 bool dos_exists(const char* dos_name);
 bool dos_remove(const char* dos_name);
-// Replaces `to` by `from` (rename; the directory entry is synced). False when
-// the rename or the sync of the entry failed.
+
+// What a change of a folder's entries (a rename, a second name) came to.
+enum class entry_change {
+    failed,   // not made: every name is as it was
+    unsynced, // made, but the folder could not be synced: a power cut may undo it
+    synced,   // made and on disk
+};
+// Replaces `to` by `from` (rename), then syncs the folder of `to`.
+entry_change dos_rename_entry(const char* from, const char* to);
+// As dos_rename_entry; true when the rename was made, whether or not its
+// folder could be synced.
 bool dos_rename(const char* from, const char* to);

@@ -12,6 +12,8 @@ class real_files : public host_files {
     ssize_t write(int fd, const void* data, size_t n) override { return ::write(fd, data, n); }
     int sync(int fd) override { return ::fsync(fd); }
     int rename(const char* from, const char* to) override { return std::rename(from, to); }
+    int link(const char* from, const char* to) override { return ::link(from, to); }
+    int remove(const char* path) override { return ::unlink(path); }
 };
 
 real_files the_real_files;
@@ -47,4 +49,18 @@ int fake_files::sync(int fd) {
 int fake_files::rename(const char* from, const char* to) {
     if (fails(++renames, fail_rename)) return -1;
     return the_real_files.rename(from, to);
+}
+
+int fake_files::link(const char* from, const char* to) {
+    if (fails(++links, fail_link)) return -1;
+    if (no_links) {
+        errno = EPERM;
+        return -1;
+    }
+    return the_real_files.link(from, to);
+}
+
+int fake_files::remove(const char* path) {
+    if (fails(++removes, fail_remove)) return -1;
+    return the_real_files.remove(path);
 }

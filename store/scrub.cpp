@@ -23,6 +23,7 @@ namespace {
 constexpr const char* dir_name = "MESSAGES\\MSDIR.VRD";
 constexpr const char* temp_name = "MESSAGES\\TEMPMSCF.VRD";
 constexpr const char* old_name = "MESSAGES\\MSDIR.OLD";
+constexpr const char* copy_name = "MESSAGES\\MSDIR.CPY"; // a copy before it is renamed
 
 constexpr int64_t one_day = 86400;
 constexpr int64_t three_weeks = 1814400;
@@ -47,11 +48,13 @@ mscb scrub_header(int32_t last) {
     return h;
 }
 
-// Copies a whole file (a file system without hard links keeps MSDIR.OLD so).
-bool copy_file(const char* from, const char* to) {
+// Copies a whole file under a new name, synced, then renames the copy to
+// `to` (a file system without hard links keeps MSDIR.OLD so). Never opens
+// `to` for writing: it may be a second name of the live directory.
+entry_change copy_file(const char* from, const char* to) {
     FILE* in = dos_fopen(from, "rb");
-    if (!in) return false;
-    FILE* out = dos_fopen(to, "wb");
+    if (!in) return entry_change::failed;
+    FILE* out = dos_fopen(copy_name, "wb");
     bool ok = out != nullptr;
     char buf[65536];
     size_t n;
@@ -60,7 +63,15 @@ bool copy_file(const char* from, const char* to) {
     ok = ok && !std::ferror(in);
     if (out) ok = file_commit(out) && std::fclose(out) == 0 && ok;
     std::fclose(in);
-    return ok && dos_sync_dir(to);
+    const entry_change r = ok ? dos_rename_entry(copy_name, to) : entry_change::failed;
+    if (r == entry_change::failed) dos_remove(copy_name);
+    return r;
+}
+
+// `to` made a second name of `from`, or a copy of it.
+entry_change keep_as(const char* from, const char* to) {
+    const entry_change r = dos_link(from, to);
+    return r == entry_change::failed ? copy_file(from, to) : r;
 }
 
 // Writes the new directory into TEMPMSCF.VRD and syncs it; the dropped
@@ -94,8 +105,10 @@ void archive(const dropped_msg& d) {
     char msg[40], arc[40];
     std::snprintf(msg, sizeof msg, "MESSAGES\\%ld", static_cast<long>(d.number));
     std::snprintf(arc, sizeof arc, "ARCHIVE\\%ld", static_cast<long>(d.number));
-    dos_remove(arc);
+    // An archived text whose record came back (a power cut undid a rename
+    // that its move outlived) is already where it belongs.
     if (!dos_exists(msg)) return;
+    dos_remove(arc);
     archive_tag(msg, d.rec);
     // One folder sync for all of them at the end: an archive move lost to a
     // power cut leaves the text in MESSAGES, nothing worse.
@@ -168,16 +181,27 @@ scrub_result scrubup_mscf() {
     }
     close_mcf(); // every search of the old directory ends here
     dos_remove(old_name);
-    if (!dos_link(dir_name, old_name) && !copy_file(dir_name, old_name)) {
+    switch (keep_as(dir_name, old_name)) {
+    case entry_change::failed:
         dos_remove(temp_name);
         err_log("In scrubup_mscf () MSDIR.OLD write failure, MSDIR.VRD kept");
         return r;
+    case entry_change::unsynced:
+        // MSDIR.OLD may not survive a power cut: the old directory stays.
+        dos_remove(temp_name);
+        err_log("In scrubup_mscf () MESSAGES folder sync failure, MSDIR.VRD kept");
+        return r;
+    case entry_change::synced: break;
     }
-    if (!dos_rename(temp_name, dir_name)) {
-        // The rename is atomic: either directory is whole on disk.
-        err_log("In scrubup_mscf () rename failure");
+    const entry_change renamed = dos_rename_entry(temp_name, dir_name);
+    if (renamed == entry_change::failed) {
+        // The rename is atomic: the old directory is whole on disk.
+        dos_remove(temp_name);
+        err_log("In scrubup_mscf () rename failure, MSDIR.VRD kept");
         return r;
     }
+    // The new directory is in place (a power cut before its folder is
+    // synced brings the old one back, which lists every kept message too).
     // Reopened, never created: a missing directory here is not an empty one.
     FILE* fp = dos_fopen(dir_name, "r+b");
     if (!fp) fatal_error("Cannot open MSDIR.VRD in scrubup_mscf()");
@@ -188,6 +212,9 @@ scrub_result scrubup_mscf() {
         dos_sync_dir("ARCHIVE\\x");
         dos_sync_dir("MESSAGES\\x");
     }
+    if (renamed == entry_change::unsynced)
+        err_log("In scrubup_mscf () MESSAGES folder sync failure after the rename: the new "
+                "MSDIR.VRD is in use, dropped messages archived; check the disk");
     return r;
 }
 
@@ -197,9 +224,11 @@ bool recover_mcf() {
     if (t < 0 && o < 0) return false;
     const int32_t last = std::max(t, o);
     // The finished new directory first: it was synced before any rename.
+    // A change made whose folder sync failed still counts: the name is
+    // there, and the file it came from was whole.
     if (t >= 0) {
         if (t < last && !set_header_number(temp_name, last)) return false;
-        return dos_rename(temp_name, dir_name);
+        return dos_rename_entry(temp_name, dir_name) != entry_change::failed;
     }
-    return dos_link(old_name, dir_name) || copy_file(old_name, dir_name);
+    return keep_as(old_name, dir_name) != entry_change::failed;
 }

@@ -8,15 +8,22 @@
 //
 //   1. TEMPMSCF.VRD written (header first, then every kept record), synced,
 //      its folder entry synced;
-//   2. MSDIR.OLD made a second name of MSDIR.VRD (a copy where the file
-//      system has no hard links);
+//   2. MSDIR.OLD made a second name of MSDIR.VRD, its folder synced (where
+//      the file system has no hard links, a copy written as MSDIR.CPY,
+//      synced and renamed: a second name of the live directory is never
+//      opened for writing);
 //   3. TEMPMSCF.VRD renamed over MSDIR.VRD (atomic), the folder synced;
 //   4. only then the dropped texts move to ARCHIVE.
 //
-// A failure in 1-3 leaves MSDIR.VRD as it was, says so in ERRLOG and
-// restarts the program (err_log). A kill after 3 but before 4 leaves some
-// dropped texts in MESSAGES without a record; they are never listed and
-// their numbers are never issued again.
+// A failure in 1-3 before the rename is made (a write, a sync, the link or
+// the copy, the rename itself) leaves MSDIR.VRD as it was, says so in
+// ERRLOG and restarts the program (err_log). A rename that was made but
+// whose folder sync failed is acted on as made: the new directory is
+// opened, the dropped texts are archived, and then ERRLOG says so. A kill
+// after 3 but before 4 leaves some dropped texts in MESSAGES without a
+// record; they are never listed and their numbers are never issued again.
+// A dropped record whose text is already in ARCHIVE (a power cut undid the
+// rename but kept the move) leaves the archived text alone.
 #pragma once
 #include "store/mscb.h"
 

@@ -123,14 +123,24 @@ TEST_F(scrub, header_behind_its_records_is_raised_in_the_new_directory) {
 TEST_F(scrub, a_failing_disk_leaves_the_old_directory_and_says_so) {
     msg(MS_AMTOR | MS_PRIVATE | MS_STATIC, 0);
     const int32_t gone = msg(MS_AMTOR | MS_PRIVATE | MS_CANCELLED, 0);
+    // The syncs of a scrub: 1 TEMPMSCF.VRD, 2 its folder entry, 3 the old
+    // directory's commit, 4 the folder after MSDIR.OLD is linked, 5 the
+    // folder after the rename.
     struct fault {
         int write, sync, rename;
         const char* logged;
+        bool replaced; // the new directory is in place (the rename was made)
     } faults[] = {
-        {1, 0, 0, "TEMPMSCF.VRD write failure, MSDIR.VRD kept"},
-        {0, 1, 0, "TEMPMSCF.VRD write failure, MSDIR.VRD kept"},
-        {0, 2, 0, "TEMPMSCF.VRD write failure, MSDIR.VRD kept"}, // the folder entry
-        {0, 0, 1, "rename failure"},
+        {1, 0, 0, "TEMPMSCF.VRD write failure, MSDIR.VRD kept", false},
+        {0, 1, 0, "TEMPMSCF.VRD write failure, MSDIR.VRD kept", false},
+        {0, 2, 0, "TEMPMSCF.VRD write failure, MSDIR.VRD kept", false}, // the folder entry
+        // MSDIR.OLD linked, its folder not synced: never a copy over the
+        // live directory's second name.
+        {0, 4, 0, "folder sync failure, MSDIR.VRD kept", false},
+        {0, 0, 1, "rename failure, MSDIR.VRD kept", false},
+        // Renamed, the folder not synced: the new directory is the one in
+        // use, and the dropped texts are archived with it.
+        {0, 5, 0, "folder sync failure after the rename", true},
     };
     for (const auto& f : faults) {
         SCOPED_TRACE(f.logged);
@@ -145,10 +155,28 @@ TEST_F(scrub, a_failing_disk_leaves_the_old_directory_and_says_so) {
         EXPECT_ERR_LOG(scrubup_mscf(), f.logged);
         files_install(nullptr);
         EXPECT_EQ(disk.failed, 1);
-        EXPECT_EQ(read_file("MESSAGES/MSDIR.VRD"), before);
-        EXPECT_TRUE(std::filesystem::exists("MESSAGES/" + std::to_string(gone)));
-        EXPECT_FALSE(std::filesystem::exists("ARCHIVE/" + std::to_string(gone)));
+        EXPECT_FALSE(std::filesystem::exists("MESSAGES/TEMPMSCF.VRD"));
+        EXPECT_EQ(std::filesystem::exists("MESSAGES/" + std::to_string(gone)), !f.replaced);
+        EXPECT_EQ(std::filesystem::exists("ARCHIVE/" + std::to_string(gone)), f.replaced);
+        if (!f.replaced) {
+            EXPECT_EQ(read_file("MESSAGES/MSDIR.VRD"), before);
+            continue;
+        }
+        store_reset();
+        open_mcf();
+        EXPECT_EQ(listed().size(), 1u);
+        EXPECT_EQ(last_message_number(), gone);
     }
+}
+
+TEST_F(scrub, a_dropped_message_already_archived_keeps_its_archived_text) {
+    // A power cut that undid a scrub's rename but kept its archive moves
+    // leaves a record whose text is in ARCHIVE only.
+    const int32_t gone = msg(MS_AMTOR | MS_PRIVATE | MS_CANCELLED, 0);
+    std::filesystem::rename("MESSAGES/" + std::to_string(gone), "ARCHIVE/" + std::to_string(gone));
+    const std::string archived = read_file("ARCHIVE/" + std::to_string(gone));
+    scrubup_mscf();
+    EXPECT_EQ(read_file("ARCHIVE/" + std::to_string(gone)), archived);
 }
 
 TEST_F(scrub, start_up_recovers_a_directory_a_scrub_left_half_replaced) {
