@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "manager/mgr.h"
 #include "manager/store_console_test.h"
+#include "platform/files.h"
 #include "store/find.h"
 
 #include <cstring>
@@ -98,6 +99,56 @@ TEST_F(mgr_cmd, s_files_a_message_from_a_file) {
     // A stored message is re-filed by its number.
     EXPECT_NE(type("S N1XYZ 1").find("*** Message Number 2 to N1XYZ Filed"), std::string::npos);
     EXPECT_EQ(read_file("MESSAGES/2"), read_file("MESSAGES/1"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(mgr_cmd, s_on_a_failing_disk_keeps_the_operators_text) {
+    std::strcpy(words.short_call, "N0CALL");
+    settings.ownheader = 0;
+    const std::string text = "Subject\r\nthe operator's words\r\n";
+    // Each write and each sync of the entry failed in turn, until one
+    // entry runs through without a failure.
+    struct kind {
+        const char* name;
+        int fake_files::*fail;
+    } kinds[] = {{"write", &fake_files::fail_write}, {"sync", &fake_files::fail_sync}};
+    for (const kind& k : kinds)
+        for (int at = 1;; ++at) {
+            SCOPED_TRACE(std::string(k.name) + " " + std::to_string(at));
+            write_file("SYSOP.VRM", text);
+            std::filesystem::remove("ERRLOG");
+            const int32_t next = last_message_number() + 1;
+            fake_files disk;
+            disk.*k.fail = at;
+            disk.error = k.fail == &fake_files::fail_write ? ENOSPC : EIO;
+            files_install(&disk);
+            bool restarted = false;
+            try {
+                type("S N1XYZ SYSOP.VRM");
+            } catch (const process_exit&) {
+                restarted = true;
+            }
+            files_install(nullptr);
+            store_reset();
+            open_mcf(); // as the restart would
+            if (!disk.failed) {
+                EXPECT_FALSE(restarted);
+                EXPECT_FALSE(std::filesystem::exists("SYSOP.VRM"));
+                break;
+            }
+            mscb* m = find_mscb(FM_MINNUM, 0xFFFF, next, nullptr, false);
+            if (m && m->number == next) {
+                EXPECT_EQ(read_file("MESSAGES/" + std::to_string(next)),
+                          "Subject\r\nthe operator's words\r\n");
+            }
+            if (restarted) {
+                EXPECT_EQ(read_file("SYSOP.VRM"), text);
+                EXPECT_NE(errlog(), "");
+            }
+        }
 }
 
 } // namespace

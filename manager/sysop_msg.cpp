@@ -49,6 +49,11 @@ FILE* open_source(const parsed_line& p) {
     return dos_fopen(stored, "r");
 }
 
+// The name of the text's source, for the operator.
+const char* source_name(const parsed_line& p) {
+    return p.count == 2 || p.count == 4 ? scratch : p.field[p.count - 1];
+}
+
 // Cuts every trailing blank, control character and byte above 0x7F.
 void cut_trailing(char* line) {
     size_t n = std::strlen(line);
@@ -111,9 +116,8 @@ void sysop_msg(const parsed_line& p) {
         return;
     }
     const int32_t number = get_message_number();
-    if (number == 0) { // the range is used up (the status area shows "none")
-        std::fclose(src);
-        dos_remove(scratch);
+    if (number == 0) {    // the range is used up (the status area shows "none")
+        std::fclose(src); // the text stays in its source
         mgr_say("*** Message Not Filed: No Message Number Left\r\n");
         return;
     }
@@ -131,9 +135,14 @@ void sysop_msg(const parsed_line& p) {
     }
     const long size = write_message(out, src, number);
     std::fclose(src);
-    dos_remove(scratch);
     if (std::fclose(out) != 0 || size < 0 || !dos_sync_dir(name)) {
-        err_log("In sysop_msg () write failure");
+        // Nothing is filed; the operator's text stays where it came from.
+        dos_remove(name);
+        char what[160];
+        std::snprintf(what, sizeof what,
+                      "In sysop_msg () %s write failure: message not filed, its text kept in %s",
+                      name, source_name(p));
+        err_log(what);
         return;
     }
     m.size = static_cast<uint32_t>(size);
@@ -147,6 +156,8 @@ void sysop_msg(const parsed_line& p) {
     pending(&m);
     apply_intercept(&m);
     update_mscb(&m);
+    // Only now is the message safe in the store.
+    dos_remove(scratch);
     log_event(EV_FILED, number, settings.mycall);
     mgr_sayf("*** Message Number %ld to %s Filed\r\n", static_cast<long>(number), m.to);
     wclreol();
