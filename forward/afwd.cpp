@@ -151,8 +151,10 @@ void start() {
     afwd_partner p;
     copy_cut(p.call, core.remote_call, sizeof p.call);
     if (afw.hooks.find_partner) afw.hooks.find_partner(p);
-    // A caller reading a message is stopped first.
-    if (core.session_state == SS_OUT || core.session_state == SS_TSF) {
+    // A caller reading a message is stopped first; a message being
+    // received is closed unfiled (nothing was acknowledged), so that no
+    // capture stays open behind the pass.
+    if (core.session_state == SS_OUT || core.session_state == SS_TSF || xfr.rfile) {
         close_session_files();
         core.session_state = SS_OPN;
     }

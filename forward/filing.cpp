@@ -68,19 +68,32 @@ void make_own_rline(int32_t number, const char* ends) {
     xfr.rline_pending = 1;
 }
 
-// Creates the message file as rfile; its directory entry is committed with
-// the file at filing.
+// Creates the message file as rfile, its number recorded with it for the
+// filing; its directory entry is committed with the file at filing.
 bool open_rfile(int32_t number) {
     char name[32];
     msg_file_name(name, sizeof name, number);
     xfr.cur_msg = number;
     xfr.rfile = dos_fopen(name, "w");
+    xfr.rfile_msg = xfr.rfile ? number : 0;
     return xfr.rfile != nullptr;
+}
+
+// One message is received at a time: a second open would leave the first
+// behind unfiled and its stream lost.
+bool receiving(const char* where) {
+    if (!xfr.rfile) return false;
+    char what[96];
+    std::snprintf(what, sizeof what, "In %s () message %ld is being received", where,
+                  static_cast<long>(xfr.rfile_msg));
+    err_log(what);
+    return true;
 }
 
 } // namespace
 
 void start_file_in(const char* from, bool expert) {
+    if (receiving("start_file_in")) return;
     xfr.afwd_bid[0] = 0;
     set_state(SS_SBJ);
     // A keyword given twice: the last AT stands, and every BID or MID is
@@ -142,6 +155,7 @@ void start_afwdfile_in(mscb* m) {
         err_log("In start_afwdfile_in () null pmscb");
         return;
     }
+    if (receiving("start_afwdfile_in")) return;
     make_own_rline(m->number, "\n");
     if (!m->bid[0]) default_bid(m->bid, m->number);
     append_mscb(m);
@@ -153,15 +167,19 @@ void start_afwdfile_in(mscb* m) {
 }
 
 void a_close_rfile() {
+    // Filed under the number its file was opened for, whatever was read or
+    // sent meanwhile.
+    const int32_t n = xfr.rfile_msg;
     mscb_search s;
-    mscb* m = search_start(s, FM_MINNUM | FM_CANCELLED, 0xFFFF, xfr.cur_msg, nullptr, false);
-    if (!m || m->number != xfr.cur_msg || !xfr.rfile) {
+    mscb* m = search_start(s, FM_MINNUM | FM_CANCELLED, 0xFFFF, n, nullptr, false);
+    if (!m || n <= 0 || m->number != n || !xfr.rfile) {
         err_log("In a_close_rfile () null pmscb");
         return;
     }
     // The text reaches the disk first: a partner deletes what we acknowledge.
     FILE* fp = xfr.rfile;
     xfr.rfile = nullptr;
+    xfr.rfile_msg = 0;
     bool ok = file_commit(fp);
     const long size = ok && std::fseek(fp, 0, SEEK_END) == 0 ? std::ftell(fp) : -1;
     ok = std::fclose(fp) == 0 && ok && size >= 0;

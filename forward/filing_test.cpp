@@ -2,7 +2,9 @@
 // prompt, the order of the filing and what is on disk when "Filed" goes out.
 #include "core/settings.h"
 #include "core/state.h"
+#include "forward/afwd.h"
 #include "forward/filing.h"
+#include "forward/fwd_state.h"
 #include "forward/transfer_state.h"
 #include "logs/eventlog.h"
 #include "session/login.h"
@@ -13,7 +15,9 @@
 #include "tests/support/mail.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -208,6 +212,72 @@ TEST_F(filing, link_loss_files_only_a_private_message) {
             EXPECT_EQ(m.size, 0u);
         }
     }
+}
+
+TEST_F(filing, a_pass_during_message_entry_never_files_another_record) {
+    // The caller is in SBJ, or in INP with half a message, when the
+    // operator's pass starts; nothing is queued for it, so the turn is
+    // handed over at once. The caller then reads a message, and the link
+    // drops.
+    const std::vector<std::vector<std::string>> entries = {{}, {"Subject", "half a message"}};
+    for (const auto& lines : entries) {
+        SCOPED_TRACE(lines.size());
+        restart();
+        lnk.sending = 1;
+        log_in("W1XYZ");
+        std::strcpy(core.remote_call, "W1XYZ");
+        const int32_t read =
+            put_msg(MS_AMTOR | MS_PRIVATE | MS_PENDING, "W1XYZ", "N1XYZ", {"Hello", "Body"});
+        const mscb before = rec(read);
+        const int32_t n = open_msg("SP N1XYZ+?");
+        for (const std::string& l : lines) say(l);
+        fwd.fwd_request = 1;
+        lnk.sending = 0;
+        afwd_line(nullptr);
+        lnk.sending = 1;
+        drain();
+        ASSERT_EQ(core.session_state, SS_OPN);
+        say("R " + std::to_string(read) + "+?");
+        close_mbo(1);
+        EXPECT_EQ(sent().find("Filed"), std::string::npos);
+        const mscb after = rec(read);
+        EXPECT_EQ(after.size, before.size);
+        EXPECT_STREQ(after.bid, before.bid);
+        EXPECT_EQ(after.flags & MS_STATUS, MS_FORWARDED); // read by its addressee
+        EXPECT_EQ(file(read), "Hello\r\nBody\r\n");
+        EXPECT_TRUE(rec(n).flags & MS_CANCELLED);
+        EXPECT_EQ(rec(n).size, 0u);
+    }
+}
+
+TEST_F(filing, the_message_being_received_is_filed_by_its_own_number) {
+    lnk.sending = 1;
+    log_in("W1XYZ");
+    const int32_t other = put_msg(MS_AMTOR | MS_PRIVATE | MS_PENDING, "W1XYZ", "N1XYZ", {"Hi"});
+    int32_t n = open_msg("SP N1XYZ+?");
+    say("Subject");
+    // Whatever number is in hand when the link drops, the open message is
+    // the one filed.
+    xfr.cur_msg = other;
+    close_mbo(1);
+    EXPECT_FALSE(rec(n).flags & MS_CANCELLED);
+    EXPECT_NE(file(n).find("Link lost while receiving this message"), std::string::npos);
+    EXPECT_EQ(rec(n).size, file(n).size());
+    EXPECT_EQ(rec(other).size, 4u);
+    EXPECT_EQ(rec(other).flags & MS_STATUS, MS_PENDING);
+    // Opening a second message while one is received is an internal error:
+    // the open one is never overwritten.
+    log_in("W1XYZ");
+    n = open_msg("SP N1XYZ+?");
+    say("Subject");
+    FILE* const open = xfr.rfile;
+    const int32_t count = records();
+    EXPECT_THROW(start_file_in("W1XYZ", false), process_exit);
+    EXPECT_NE(dir.read("ERRLOG").find("being received"), std::string::npos) << dir.read("ERRLOG");
+    EXPECT_EQ(xfr.rfile, open);
+    EXPECT_EQ(xfr.rfile_msg, n);
+    open_mcf();                  // the "restart" closed it
+    EXPECT_EQ(records(), count); // no number issued, no record appended
 }
 
 } // namespace

@@ -16,6 +16,7 @@ struct transfer_state {
     FILE* xmit_fp = nullptr;         // stored message being transmitted
     int16_t send_fp_is_operator = 0; // send_fp came from the operator's Send File
     FILE* rfile = nullptr;           // message being received
+    int32_t rfile_msg = 0;           // its number, recorded when rfile opened; filed under it
     int32_t cur_msg = 0;             // number of the message being read, received or transferred
     int16_t hdr_phase = 1;           // R:-line filter of the message pump; 1 armed
     int16_t full_header = 0;         // the message being read is sent with all its R: lines

@@ -441,7 +441,7 @@ TEST_F(login, a_private_message_being_received_gets_the_link_lost_note) {
         const std::string name = "MESSAGES/" + std::to_string(m.number);
         xfr.rfile = dos_fopen(("MESSAGES\\" + std::to_string(m.number)).c_str(), "w");
         std::fputs("SUBJECT\n", xfr.rfile);
-        xfr.cur_msg = m.number;
+        xfr.cur_msg = xfr.rfile_msg = m.number; // as the file's opening records it
         xfr.afwd_in = c.afwd_in;
         close_mbo(c.lost);
         EXPECT_EQ(xfr.rfile, nullptr);

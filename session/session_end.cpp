@@ -34,8 +34,9 @@ constexpr int64_t disc_delay = 2; // seconds the end of a session has to reach t
 // The message being received when the link was lost: a private message from
 // a user is filed with a note; anything else is closed unfiled.
 void file_on_link_loss() {
-    mscb* m = find_mscb(FM_MINNUM | FM_CANCELLED, 0xFFFF, xfr.cur_msg, nullptr, false);
-    if (!m || m->number != xfr.cur_msg) {
+    const int32_t n = xfr.rfile_msg;
+    mscb* m = find_mscb(FM_MINNUM | FM_CANCELLED, 0xFFFF, n, nullptr, false);
+    if (!m || m->number != n) {
         err_log("In close_mbo () null pmscb");
         return;
     }
@@ -64,6 +65,7 @@ void close_mbo(int16_t flag) {
         if (flag == 1) file_on_link_loss();
         if (xfr.rfile) std::fclose(xfr.rfile);
         xfr.rfile = nullptr;
+        xfr.rfile_msg = 0;
     }
     close_files();
     if (flag == 1) {

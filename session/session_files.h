@@ -7,6 +7,10 @@ void close_files();
 // AMSCBS.VRM created empty as send_fp, for a list the file pump sends; a
 // file that cannot be created is an internal error (ERRLOG, restart).
 void open_temp_file();
+// The scratch file could not be written (a full disk): it is closed and
+// removed, and the caller gets "Disk Error - " and the turn, never a list
+// cut short.
+void scratch_failed();
 // NCNC: files closed, the mailbox off, ".KSR+?" to the caller; the operator
 // answers from here on.
 void ksr_mode();
