@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/timers.h"
+#include "forward/afwd.h"
 #include "forward/transfer_state.h"
 #include "logs/eventlog.h"
 #include "platform/dosfile.h"
@@ -112,6 +113,25 @@ void finish_message() {
     }
 }
 
+// A file that stops reading (a failing disk): what was sent stays, without
+// the end word; the session goes back to command level with the error line,
+// and a forwarding partner is stopped with CNCN so that it files nothing.
+void read_failed(FILE*& fp) {
+    core.pass_busy = 1;
+    std::fclose(fp);
+    fp = nullptr;
+    xfr.hdr_phase = 1;
+    xfr.mid_line = 0;
+    if (core.fwd_active) {
+        afwd_abort();
+        return;
+    }
+    if (core.session_state == SS_OUT || core.session_state == SS_TSF) set_state(SS_OPN);
+    if (lnk.link_mode != LM_ARQ) return;
+    a_send(ID_WHEN_DUE, "\nDisk Error - ");
+    a_send(ID_NEVER, words.over_word);
+}
+
 } // namespace
 
 mscb* exact_msg(int32_t n) {
@@ -165,7 +185,10 @@ void msg_pump() {
         return;
     }
     char line[piece_max + 1];
-    if (!std::fgets(line, sizeof line, xfr.xmit_fp)) return;
+    if (!std::fgets(line, sizeof line, xfr.xmit_fp)) {
+        if (std::ferror(xfr.xmit_fp)) read_failed(xfr.xmit_fp);
+        return;
+    }
     core.pass_busy = 1;
     const bool first = !xfr.mid_line;
     xfr.mid_line = !ends_line(line);
@@ -201,7 +224,19 @@ void file_pump() {
         return;
     }
     char line[piece_max + 1];
-    if (!std::fgets(line, sizeof line, xfr.send_fp)) return;
+    if (!std::fgets(line, sizeof line, xfr.send_fp)) {
+        if (!std::ferror(xfr.send_fp)) return;
+        if (xfr.send_fp_is_operator) { // the operator's file just stops
+            core.pass_busy = 1;
+            std::fclose(xfr.send_fp);
+            xfr.send_fp = nullptr;
+            xfr.send_fp_is_operator = 0;
+            return;
+        }
+        read_failed(xfr.send_fp);
+        dos_remove("AMSCBS.VRM");
+        return;
+    }
     core.pass_busy = 1;
     if ((core.mbo_on || core.fwd_active) && guard_line(line)) return;
     send_text(line);

@@ -152,7 +152,9 @@ void users_heard() {
     if (!fp) return;
     std::fputs("\nUsers in the last 24 hours:\n", fp);
     for (; line; line = users_heard_line(0, 1)) std::fputs(line, fp);
+    const bool whole = std::fflush(fp) == 0 && !std::ferror(fp);
     std::rewind(fp);
+    if (!whole) scratch_failed();
 }
 
 const char* version_line() {

@@ -18,8 +18,9 @@ namespace {
 
 void list(uint16_t options, uint16_t mask, int32_t start, const char* text, bool privileged) {
     open_temp_file();
-    if (xfr.send_fp)
-        list_to_file(xfr.send_fp, options, mask, start, text, mbo.user_call, privileged);
+    if (xfr.send_fp &&
+        !list_to_file(xfr.send_fp, options, mask, start, text, mbo.user_call, privileged))
+        scratch_failed();
 }
 
 // The call in f1 as messages address it, or the caller's own.

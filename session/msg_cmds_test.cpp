@@ -4,6 +4,7 @@
 #include "core/state.h"
 #include "forward/transfer_state.h"
 #include "logs/eventlog.h"
+#include "platform/files.h"
 #include "session/mbo_state.h"
 #include "session/msg_cmds.h"
 #include "session/user_rec.h"
@@ -114,6 +115,41 @@ TEST_F(msg_cmds, refusals_and_defaults) {
     EXPECT_EQ(say("CANCEL 6+?"), "\nMsg Cancelled GA+?");
     EXPECT_TRUE(rec(6).flags & MS_CANCELLED);
     EXPECT_EQ(rec(1).flags & MS_STATUS, MS_PENDING);
+}
+
+TEST_F(msg_cmds, a_list_or_a_message_the_disk_fails_ends_with_an_error_line) {
+    fill();
+    log_in("W1XYZ");
+    // The scratch file of a list cannot be written: the disk is full. (L
+    // and LB also write the caller's list mark in the register, whose
+    // failed write restarts the program as it always has.)
+    for (const char* cmd : {"LTO+?", "LT+?", "LFM K1ZZZ+?", "LR+?"}) {
+        SCOPED_TRACE(cmd);
+        fake_files disk;
+        disk.fail_write = 1;
+        disk.and_later = true;
+        files_install(&disk);
+        const std::string out = say(cmd);
+        files_install(nullptr);
+        EXPECT_GE(disk.failed, 1);
+        EXPECT_NE(out.find("Disk Error - GA+?"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Msg TS"), std::string::npos) << out;
+        EXPECT_EQ(out.find("None Found"), std::string::npos) << out;
+        EXPECT_FALSE(xfr.send_fp);
+        EXPECT_EQ(core.session_state, SS_OPN);
+    }
+    // A message file that stops reading: the text ends without its end
+    // word, and the session goes on.
+    mbo_line("R 1+?");
+    ASSERT_EQ(core.session_state, SS_OUT);
+    std::fclose(xfr.xmit_fp);
+    xfr.xmit_fp = std::fopen("MESSAGES", "r"); // every read fails (a folder)
+    ASSERT_TRUE(xfr.xmit_fp);
+    const std::string out = drain();
+    EXPECT_NE(out.find("Disk Error - GA+?"), std::string::npos) << out;
+    EXPECT_EQ(out.find("NNNN"), std::string::npos) << out;
+    EXPECT_EQ(core.session_state, SS_OPN);
+    EXPECT_FALSE(xfr.xmit_fp);
 }
 
 TEST_F(msg_cmds, reading_ones_own_message_delivers_it_once) {

@@ -7,6 +7,7 @@
 #include "store/msgfile.h"
 #include "store/search.h"
 
+#include <cstdio>
 #include <cstring>
 
 const char* const list_header = "  Msg TS  Size To     At     From   Filed(Z)  Subject\r\n";
@@ -86,15 +87,11 @@ int32_t count_waiting(const char* call) {
     return n;
 }
 
-void list_to_file(FILE* f, uint16_t options, uint16_t mask, int32_t min_number, const char* text,
+bool list_to_file(FILE* f, uint16_t options, uint16_t mask, int32_t min_number, const char* text,
                   const char* call, bool privileged) {
     mscb_search s;
     mscb* m = search_start(s, options, mask, min_number, text, true);
-    if (!m) {
-        std::fputs("None Found\r\n", f);
-        std::rewind(f);
-        return;
-    }
+    if (!m) std::fputs("None Found\r\n", f);
     bool headed = false;
     for (; m; m = search_next(s)) {
         if (call && *call && !may_see(*m, call, privileged)) continue;
@@ -102,5 +99,7 @@ void list_to_file(FILE* f, uint16_t options, uint16_t mask, int32_t min_number, 
         headed = true;
         std::fputs(list_line(*m), f);
     }
+    const bool whole = std::fflush(f) == 0 && !std::ferror(f);
     std::rewind(f);
+    return whole;
 }

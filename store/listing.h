@@ -29,6 +29,7 @@ int32_t count_waiting(const char* call);
 // Writes the list of the records that find_mscb returns (newest first) to f
 // for sending: the heading and a line per record that `call` may see (every
 // record when `call` is empty), or "None Found" when nothing matched at all.
-// Rewinds f.
-void list_to_file(FILE* f, uint16_t options, uint16_t mask, int32_t min_number, const char* text,
+// Rewinds f. False when a write failed (a full disk): the list in f is not
+// whole and must not be sent.
+bool list_to_file(FILE* f, uint16_t options, uint16_t mask, int32_t min_number, const char* text,
                   const char* call, bool privileged);
