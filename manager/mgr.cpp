@@ -31,16 +31,15 @@ void mgr_reset() {
     mgr = {};
 }
 
-namespace {
-
-// A number argument: signed 32-bit decimal; anything else (or out of range) 0.
-int32_t num(const char* text) {
+int32_t mgr_number(const char* text) {
     errno = 0;
     char* end;
     long v = std::strtol(text, &end, 10);
     if (end == text || errno == ERANGE || v > INT32_MAX || v < INT32_MIN) return 0;
     return static_cast<int32_t>(v);
 }
+
+namespace {
 
 bool is_digits(const char* t) {
     if (!*t) return false;
@@ -64,13 +63,13 @@ mscb* lookup(mscb_search& s, int32_t n) {
 using parsed = parsed_line;
 
 void cmd_kb(const parsed& p) {
-    cancel_bulletins(num(p.field[1]), p.count == 3 ? num(p.field[2]) : 0);
+    cancel_bulletins(mgr_number(p.field[1]), p.count == 3 ? mgr_number(p.field[2]) : 0);
 }
 void cmd_k(const parsed& p) {
-    cancel_msgs(num(p.field[1]), p.count == 3 ? num(p.field[2]) : 0);
+    cancel_msgs(mgr_number(p.field[1]), p.count == 3 ? mgr_number(p.field[2]) : 0);
 }
 int32_t from_arg(const parsed& p) {
-    return p.count == 2 ? num(p.field[1]) : 1;
+    return p.count == 2 ? mgr_number(p.field[1]) : 1;
 }
 const char* call_arg(const parsed& p) {
     return p.count >= 2 ? p.field[1] : words.short_call;
@@ -117,7 +116,7 @@ void cmd_r(const parsed& p) {
         std::snprintf(cmd, sizeof cmd, "E %s", name);
     run_command(cmd);
     // Read only when the viewer was there to show it.
-    const int32_t n = num(name);
+    const int32_t n = mgr_number(name);
     if (!is_digits(name) || n <= 0 || find_program("E").empty()) return;
     mscb_search s;
     mscb* m = lookup(s, n);
@@ -131,11 +130,11 @@ void cmd_s(const parsed& p) {
 }
 
 void cmd_next(const parsed& p) {
-    set_next_number(num(p.field[1]));
+    set_next_number(mgr_number(p.field[1]));
 }
 
 void cmd_restore(const parsed& p) {
-    const int32_t n = p.count >= 2 ? num(p.field[1]) : 0;
+    const int32_t n = p.count >= 2 ? mgr_number(p.field[1]) : 0;
     if (n == 0) return;
     mscb_search s;
     mscb* m = lookup(s, n);
@@ -152,7 +151,7 @@ void cmd_update(const parsed&) {
 }
 
 void cmd_e(const parsed& p) {
-    edit_mscb(num(p.field[1]));
+    edit_mscb(mgr_number(p.field[1]));
 }
 
 bool word_is(const char* w, const char* word) {

@@ -18,6 +18,9 @@ void mgr_key(int16_t key);
 // Parses and runs one command line.
 void mgr_command(const char* line);
 
+// A number argument: signed 32-bit decimal; anything else (or out of range) 0.
+int32_t mgr_number(const char* text);
+
 void print_msg(int32_t number);
 void mgr_heard();
 void mgr_users();

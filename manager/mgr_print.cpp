@@ -14,7 +14,6 @@
 #include "store/status.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -75,7 +74,7 @@ void mgr_print(const parsed_line& p) {
     if (printer_refused()) return;
     if (std::strcmp(p.field[0], "P") == 0) {
         mgr_say("*** WAIT - Press any key to interrupt...\r\n");
-        print_msg(static_cast<int32_t>(std::atol(p.field[1])));
+        print_msg(mgr_number(p.field[1]));
         mgr_say("*** Printing Complete\r\n");
         return;
     }

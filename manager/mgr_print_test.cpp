@@ -56,6 +56,19 @@ TEST_F(mgr_print_test, p_prints_a_message_and_marks_a_waiting_one_to_this_statio
     EXPECT_NE(run("P 1 ").find("*** Printer Assigned to Channel"), std::string::npos);
 }
 
+TEST_F(mgr_print_test, p_takes_numbers_in_range_only) {
+    add(MS_AMTOR | MS_PRIVATE | MS_PENDING, "N0CALL", "", "W1AW");
+    write_file("MESSAGES/1", "Hello\r\n");
+    // 2^32 + 1 would wrap to 1 in 32 bits.
+    for (const char* line : {"P 4294967297 ", "P 2147483648 ", "P -4294967295 "}) {
+        SCOPED_TRACE(line);
+        EXPECT_NE(run(line).find("*** Message Not Found"), std::string::npos);
+        EXPECT_EQ(printed().find("Hello"), std::string::npos) << printed();
+        mscb* m = find_mscb(FM_MINNUM | FM_CANCELLED, 0xFFFF, 1, nullptr, false);
+        EXPECT_TRUE(m->flags & MS_PENDING);
+    }
+}
+
 TEST_F(mgr_print_test, a_waiting_key_interrupts_pn_after_each_heading) {
     for (int i = 0; i < 2; ++i) {
         const mscb m = add(MS_AMTOR | MS_PRIVATE | MS_PENDING, "N0CALL");
