@@ -137,6 +137,9 @@ TEST_F(scrub_sweep, every_single_failing_step_keeps_every_kept_message) {
         counted.no_links = no_links;
         scrub_on(counted);
         ASSERT_FALSE(std::filesystem::exists("ERRLOG")) << read_file("ERRLOG");
+        std::printf("[ scrub sweep ] %s:", no_links ? "no hard links" : "hard links");
+        for (const kind& k : kinds) std::printf(" %d %ss", counted.*k.count, k.name);
+        std::printf("\n");
         for (const kind& k : kinds) {
             const int total = counted.*k.count;
             if (!no_links && std::string(k.name) != "link") {
