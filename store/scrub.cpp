@@ -61,7 +61,10 @@ entry_change copy_file(const char* from, const char* to) {
     while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0)
         ok = std::fwrite(buf, 1, n, out) == n;
     ok = ok && !std::ferror(in);
-    if (out) ok = file_commit(out) && std::fclose(out) == 0 && ok;
+    if (out) {
+        ok = file_commit(out) && ok;
+        ok = std::fclose(out) == 0 && ok; // closed whatever the commit did
+    }
     std::fclose(in);
     const entry_change r = ok ? dos_rename_entry(copy_name, to) : entry_change::failed;
     if (r == entry_change::failed) dos_remove(copy_name);
