@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -110,14 +111,15 @@ void sysop_msg(const parsed_line& p) {
         mgr_say("*** Invalid Command\r\n");
         return;
     }
-    FILE* src = open_source(p);
+    // Closed on every way out, an error's restart included.
+    const std::unique_ptr<FILE, int (*)(FILE*)> source(open_source(p), std::fclose);
+    FILE* src = source.get();
     if (!src) {
         mgr_say("*** Message Not Found\r\n");
         return;
     }
     const int32_t number = get_message_number();
-    if (number == 0) {    // the range is used up (the status area shows "none")
-        std::fclose(src); // the text stays in its source
+    if (number == 0) { // the range is used up (the status area shows "none"); the text stays
         mgr_say("*** Message Not Filed: No Message Number Left\r\n");
         return;
     }
@@ -128,13 +130,11 @@ void sysop_msg(const parsed_line& p) {
     msg_file_name(name, sizeof name, number);
     FILE* out = dos_fopen(name, "w");
     if (!out) {
-        std::fclose(src);
         char what[64];
         std::snprintf(what, sizeof what, "Cannot Open %s in sysop_msg()", name);
         fatal_error(what);
     }
     const long size = write_message(out, src, number);
-    std::fclose(src);
     if (std::fclose(out) != 0 || size < 0 || !dos_sync_dir(name)) {
         // Nothing is filed; the operator's text stays where it came from.
         dos_remove(name);
