@@ -70,7 +70,7 @@ void update_restart() {
                had_printer = prn.printer_fp;
     run_file_end_hooks(); // every file closed: the new copy has only the disk
     term_suspend();
-    process_get().reexec(core.program_path);
+    restart_program(core.program_path);
     // The new copy did not start: go on with what was closed reopened.
     term_resume();
     if (had_mcf) open_mcf();

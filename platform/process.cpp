@@ -1,12 +1,16 @@
 // Own path, re-execution, program-end hooks and the end signals.
 #include "platform/process.h"
 
+#include "platform/station_lock.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -73,6 +77,9 @@ void run_hooks(hook_list& list) {
     for (auto it = h.rbegin(); it != h.rend(); ++it) (*it)();
 }
 
+constexpr const char* restarts_env = "HFMBX_RESTARTS";
+restart_record taken;
+
 volatile sig_atomic_t end_flag = 0;
 int sig_pipe[2] = {-1, -1};
 
@@ -97,6 +104,44 @@ void end_process(int status) {
 }
 void process_install(host_process* p) {
     current = p ? p : &the_real_process;
+}
+
+void restart_program(const std::string& path) {
+    // From here SIGTERM and SIGHUP wait: pending, they survive the exec and
+    // reach the new copy once signals_setup has installed its handlers.
+    sigset_t ends, before;
+    sigemptyset(&ends);
+    sigaddset(&ends, SIGTERM);
+    sigaddset(&ends, SIGHUP);
+    ::sigprocmask(SIG_BLOCK, &ends, &before);
+    if (end_flag) { // the stop asked for before the restart
+        ::sigprocmask(SIG_SETMASK, &before, nullptr);
+        end_process(0);
+    }
+    station_lock_pass_on(true);
+    current->reexec(path);
+    station_lock_pass_on(false);
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void restarts_take() {
+    taken = {};
+    if (const char* v = std::getenv(restarts_env)) {
+        int count = 0;
+        int64_t first = 0;
+        if (std::sscanf(v, "%d %" SCNd64, &count, &first) == 2 && count > 0) taken = {count, first};
+        ::unsetenv(restarts_env); // not for the programs the mailbox runs
+    }
+}
+
+restart_record restarts_taken() {
+    return taken;
+}
+
+void restarts_pass_on(const restart_record& r) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%d %" PRId64, r.count, r.first);
+    ::setenv(restarts_env, text, 1);
 }
 
 void at_program_end(void (*fn)()) {
@@ -131,6 +176,14 @@ void signals_setup() {
 
 bool end_signal_pending() {
     return end_flag != 0;
+}
+void end_signal_forget() {
+    end_flag = 0;
+    if (sig_pipe[0] >= 0) {
+        char b[16];
+        while (::read(sig_pipe[0], b, sizeof b) > 0) {
+        }
+    }
 }
 int end_signal_fd() {
     return sig_pipe[0];

@@ -1,6 +1,7 @@
 // The program's own process: its resolved path, re-execution of itself,
 // the end on SIGTERM/SIGHUP, handing the terminal to other programs.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,27 @@ host_process& process_get();
 [[noreturn]] void end_process(int status);
 void process_install(host_process* p); // null restores the real one
 
+// Replaces the running program by a fresh copy of itself for a restart
+// (after an internal error, the nightly update). A stop already requested
+// (SIGTERM, SIGHUP) ends the process with status 0 instead; one that arrives
+// during the re-execution is held for the new copy, which takes it once its
+// handlers are in place. The station lock is handed on. Returns only when
+// the program could not be replaced.
+void restart_program(const std::string& path);
+
+// The restarts after internal errors within the current ten minutes: how
+// many, and when the first of them was. The record goes to the next copy in
+// its environment, so the count holds whatever ERRLOG holds.
+struct restart_record {
+    int count = 0;
+    int64_t first = 0;
+};
+// At start-up: takes the record the copy before left (none: count 0).
+void restarts_take();
+restart_record restarts_taken();
+// The record for the next copy.
+void restarts_pass_on(const restart_record& r);
+
 // Hooks run before the program is replaced or ends: files closed, then the
 // terminal given back. Later hooks run first; the terminal's always last.
 void at_program_end(void (*fn)());
@@ -49,4 +71,5 @@ void run_program_end_hooks();
 // key) looks at it. SIGPIPE is ignored.
 void signals_setup();
 bool end_signal_pending();
-int end_signal_fd(); // readable when an end signal is pending (for poll)
+void end_signal_forget(); // tests: as if no stop had been asked for
+int end_signal_fd();      // readable when an end signal is pending (for poll)

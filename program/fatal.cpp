@@ -2,11 +2,13 @@
 // suspend/resume and the speaker.
 #include "core/fatal.h"
 #include "program/closing.h"
+#include "program/err_log_instead.h"
 #include "program/housekeeping.h"
 
 #include "channel/kbd_line.h"
 #include "console/layout.h"
 #include "controller/ctl.h"
+#include "core/build.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/timers.h"
@@ -24,6 +26,7 @@
 #include "session/users.h"
 #include "store/msdir.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -132,6 +135,9 @@ void out_of_memory_setup() {
 
 namespace {
 
+constexpr int restart_limit = 5;      // restarts within
+constexpr int64_t restart_span = 600; // ten minutes
+
 // Restarts recorded in ERRLOG within the last ten minutes.
 int recent_restarts(int64_t t) {
     FILE* fp = dos_fopen("ERRLOG", "rb");
@@ -141,28 +147,57 @@ int recent_restarts(int64_t t) {
     while (std::fgets(line, sizeof line, fp)) {
         int64_t when;
         if (std::strlen(line) < 24 || !parse_date_text24(line, when)) continue;
-        if (when <= t && t - when < 600) ++n;
+        if (when <= t && t - when < restart_span) ++n;
     }
     std::fclose(fp);
     return n;
 }
 
+// Appends `line` to ERRLOG; a line that cannot be written there (a full
+// disk, a file size limit, a read-only station) goes to standard error.
+void record_error(const std::string& line) {
+    bool written = false;
+    if (FILE* fp = dos_fopen("ERRLOG", "a+b")) {
+        written = std::fwrite(line.data(), 1, line.size(), fp) == line.size();
+        written = file_commit(fp) && written;
+        written = std::fclose(fp) == 0 && written;
+    }
+    if (written) return;
+    const char* program = build && build->program ? build->program : "hfmbx";
+    std::fprintf(stderr, "%s: ERRLOG cannot be written: %.*s\n", program,
+                 static_cast<int>(line.size() - 2), line.c_str()); // without its CR LF
+    std::fflush(stderr);
+}
+
+// The wait before a restart, a second longer for each restart in the span;
+// an end signal cuts it short (the restart then ends the program).
+void wait_before_restart(int restarts) {
+    const int64_t until = clock_mono_ms() + 1000 * static_cast<int64_t>(restarts);
+    while (clock_mono_ms() < until && !end_signal_pending()) clock_sleep_ms(100);
+}
+
 } // namespace
 
+void (*err_log_instead)(const char* text) = nullptr;
+
 void err_log(const char* text) {
-    int64_t t = clock_wall();
-    if (recent_restarts(t) >= 5) {
+    if (err_log_instead) err_log_instead(text ? text : "");
+    const int64_t t = clock_wall();
+    // The count the copy before passed on holds even when ERRLOG cannot be
+    // read or written; ERRLOG's own lines count too (an operator's restart).
+    restart_record r = restarts_taken();
+    if (r.count <= 0 || t < r.first || t - r.first >= restart_span) r = {0, t};
+    const int restarts = std::max(r.count, recent_restarts(t));
+    if (restarts >= restart_limit) {
         std::string why = std::string("Restarted 5 times in 10 minutes: ") + (text ? text : "");
         fatal_error(why.c_str());
     }
     run_program_end_hooks();
-    if (FILE* fp = dos_fopen("ERRLOG", "a+b")) {
-        std::string line = errlog_line(t, text);
-        std::fwrite(line.data(), 1, line.size(), fp);
-        file_commit(fp);
-        std::fclose(fp);
-    }
-    process_get().reexec(core.program_path);
+    record_error(errlog_line(t, text));
+    r.count = restarts + 1;
+    restarts_pass_on(r);
+    wait_before_restart(r.count);
+    restart_program(core.program_path);
     end_process(0);
 }
 

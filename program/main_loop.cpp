@@ -64,13 +64,15 @@ void lock_station() {
 } // namespace
 
 void startup(const char* argv0) {
-    lock_station();
     core.now = clock_wall();
     core.program_path = resolve_program_path(argv0);
-    dos_mkdir("MESSAGES");
-    dos_mkdir("ARCHIVE");
+    // The configuration first: without one the program ends having opened
+    // and created nothing.
     settings_reset();
     read_config();
+    lock_station();
+    dos_mkdir("MESSAGES");
+    dos_mkdir("ARCHIVE");
     console_start();
     if (settings.heap) show_memory();
     user_open();
@@ -130,6 +132,7 @@ int hfmbx_main(int argc, char** argv, const build_info& b) {
     build = &b;
     ctl_install(b.driver);
     signals_setup();
+    restarts_take();
     out_of_memory_setup();
     term_allow();
     startup(argc > 0 ? argv[0] : nullptr);
