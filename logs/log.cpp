@@ -1,18 +1,27 @@
 // The traffic log file.
 #include "logs/log.h"
 
+#include "core/fatal.h"
 #include "core/link.h"
 #include "core/settings.h"
+#include "logs/out_file.h"
 #include "logs/printer.h"
 #include "platform/dosfile.h"
 #include "platform/process.h"
 
 #include <cstring>
+#include <string>
 
 log_state logs;
 
 void log_open() {
     if (logs.log_fp || std::strcmp(settings.alog, "NONE") == 0) return;
+    // Channel text appended to the register or the directory would spoil it.
+    if (!out_file_fault(settings.alog).empty()) {
+        if (!logs.told) notice((std::string("ALOG ") + settings.alog + " Not Opened").c_str());
+        logs.told = 1;
+        return;
+    }
     logs.log_fp = dos_fopen(settings.alog, "a+b");
     if (logs.log_fp) at_program_end(log_close);
 }

@@ -9,10 +9,13 @@
 struct log_state {
     FILE* log_fp = nullptr; // none when ALOG is NONE or the file did not open
     int16_t log_last = 0;   // previous character that reached the log
+    int16_t told = 0;       // the operator was told that ALOG is refused
 };
 extern log_state logs;
 
-// Opens ALOG for appending unless it is "NONE"; a failure leaves no log.
+// Opens ALOG for appending unless it is "NONE"; a failure leaves no log. A
+// name that is not a plain file name of the station directory, or one of the
+// station's own files, is refused (no log; the operator is told once).
 void log_open();
 // Closes the log (menu L, maintenance, the end of the program).
 void log_close();

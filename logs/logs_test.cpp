@@ -2,6 +2,7 @@
 #include "core/refresh.h"
 #include "logs/eventlog.h"
 #include "logs/log.h"
+#include "logs/out_file.h"
 #include "logs/printer.h"
 
 #include "console/layout.h"
@@ -112,6 +113,67 @@ TEST_F(logs_case, a_printer_that_does_not_open_is_fatal) {
     } catch (const process_exit& e) {
         EXPECT_EQ(e.status, 1);
     }
+}
+
+// No setting empties or writes into the station's own files: a printer or
+// log name is a plain name in the station directory that none of them has.
+TEST_F(logs_case, printer_and_log_names_that_would_destroy_station_files_are_refused) {
+    const std::string kept = "W1AW register";
+    struct row {
+        const char* printer; // null: no printer
+        const char* alog;
+        const char* file; // the station file that must stay as it is
+    };
+    for (const row& r : {
+             row{"USERS.VRD", "LOG", "USERS.VRD"},
+             row{"MESSAGES\\MSDIR.VRD", "LOG", "MESSAGES/MSDIR.VRD"},
+             row{"ERRLOG.", "LOG", "ERRLOG"},
+             row{"12-126.NTS", "LOG", "12-126.NTS"},
+             row{"TRAFFIC.TXT", "TRAFFIC.TXT", "TRAFFIC.TXT"}, // the log itself
+             row{nullptr, "USERS.VRD", "USERS.VRD"},
+             row{nullptr, "MESSAGES\\MSDIR.VRD", "MESSAGES/MSDIR.VRD"},
+             row{nullptr, "FORWARD.VRD", "FORWARD.VRD"},
+         }) {
+        SCOPED_TRACE(std::string(r.printer ? r.printer : "-") + " " + r.alog);
+        dir.write(r.file, kept);
+        std::strcpy(settings.printer, r.printer ? r.printer : "NONE");
+        std::strcpy(settings.alog, r.alog);
+        settings.prtlog = 2;
+        int status = -1;
+        try {
+            printer_open();
+        } catch (const process_exit& e) {
+            status = e.status;
+        }
+        EXPECT_EQ(status, r.printer ? 1 : -1);
+        EXPECT_EQ(prn.printer_fp, nullptr);
+        if (!r.printer) {
+            log_open();
+            EXPECT_EQ(logs.log_fp, nullptr);
+            EXPECT_EQ(scr.bells, 1) << "the operator is told";
+            put("channel text\n");
+        }
+        log_reset();
+        printer_reset();
+        scr.bells = 0;
+        EXPECT_EQ(dir.read(r.file), kept);
+    }
+    // Where a name may point: a plain name of the station directory only.
+    for (const char* bad : {"../USERS.VRD", "/etc/passwd", "SUB/LOG", "..", "HFMBX.LCK", ""})
+        EXPECT_NE(out_file_fault(bad), "") << bad;
+    for (const char* good : {"LOG", "PRINT.TXT", "NUL", "LOGBOOK.VRD"})
+        EXPECT_EQ(out_file_fault(good, "LOG2"), "") << good;
+    // A plain name of its own is a printer file (emptied at start) and a log.
+    std::strcpy(settings.printer, "PRINT.TXT");
+    std::strcpy(settings.alog, "LOG");
+    dir.write("PRINT.TXT", "old page");
+    printer_open();
+    EXPECT_NE(prn.printer_fp, nullptr);
+    log_open();
+    EXPECT_NE(logs.log_fp, nullptr);
+    printer_reset();
+    log_reset();
+    EXPECT_EQ(dir.read("PRINT.TXT"), "");
 }
 
 // A printer port names a device: when the device is not there the printer

@@ -4,6 +4,7 @@
 #include "core/fatal.h"
 #include "core/refresh.h"
 #include "core/settings.h"
+#include "logs/out_file.h"
 #include "platform/ascii.h"
 #include "platform/dosfile.h"
 #include "platform/process.h"
@@ -22,7 +23,12 @@ std::string printer_path(const char* name) {
 void printer_open() {
     if (prn.printer_fp || std::strcmp(settings.printer, "NONE") == 0) return;
     const std::string path = printer_path(settings.printer);
-    // A port names a device that must be there; any other name is a file.
+    // A port names a device that must be there; any other name is a file of
+    // the station directory, which "wt" empties: never one of its own.
+    if (!path.starts_with("/dev/lp")) {
+        const std::string why = out_file_fault(settings.printer, settings.alog);
+        if (!why.empty()) fatal_error(("Could not open local printer: " + why).c_str());
+    }
     prn.printer_fp = path.starts_with("/dev/lp") ? dos_fopen_device(path.c_str(), "wt")
                                                  : dos_fopen_nowait(path.c_str(), "wt");
     if (!prn.printer_fp) fatal_error("Could not open local printer");

@@ -17,7 +17,9 @@ extern printer_state prn;
 std::string printer_path(const char* name);
 
 // At start-up: unless PRINTER is "NONE", open it (emptying a printer file);
-// a printer that does not open ends the program ("Could not open local printer").
+// a printer that does not open ends the program ("Could not open local printer"),
+// and so does a file name that is not a plain name in the station directory
+// or names one of the station's own files or the traffic log.
 void printer_open();
 void printer_putc(int16_t ch);
 void printer_puts(const char* text);

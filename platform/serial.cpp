@@ -192,7 +192,18 @@ class real_serial : public serial_port {
     int open_device(int wait_ms) {
         if (is_tcp()) return tcp_connect(device_.substr(4), wait_ms, why_);
         int fd = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) why_ = std::strerror(errno);
+        if (fd < 0) {
+            why_ = std::strerror(errno);
+            return -1;
+        }
+        // A file is no controller: the set-up would be written into it.
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+            why_ = S_ISREG(st.st_mode) ? "a regular file, not a serial device"
+                                       : "a directory, not a serial device";
+            ::close(fd);
+            return -1;
+        }
         return fd;
     }
 

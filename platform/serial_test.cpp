@@ -3,6 +3,7 @@
 #include "platform/serial.h"
 
 #include "platform/clock.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,20 @@ TEST(SerialPort, MissingDeviceNamesTheReason) {
     EXPECT_FALSE(port->open("/nonexistent/ttyX"));
     EXPECT_NE(port->why().find("No such file"), std::string::npos) << port->why();
     EXPECT_FALSE(port->open("tcp:nohostport"));
+}
+
+// AMTDEV naming a file of the station (or a folder) is no controller: the
+// set-up would be written into it. It is refused with the reason.
+TEST(SerialPort, AFileOrAFolderIsNoDevice) {
+    scratch_dir d;
+    d.write("ORBE.CNF", "MYCALL=W1AW\r\n");
+    auto port = serial_make_real();
+    EXPECT_FALSE(port->open("ORBE.CNF"));
+    EXPECT_EQ(port->why(), "a regular file, not a serial device");
+    port->write('X');
+    EXPECT_EQ(d.read("ORBE.CNF"), "MYCALL=W1AW\r\n");
+    EXPECT_FALSE(port->open(d.path()));
+    EXPECT_NE(port->why().find("irectory"), std::string::npos) << port->why();
 }
 
 TEST(SerialPort, BytesBothWaysOnAPseudoTerminal) {
