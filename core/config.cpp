@@ -133,6 +133,23 @@ void read_line(const char* line) {
         if (std::strcmp(p.field[0], k.name) == 0) *k.field = to_number(p.field[1]);
 }
 
+// One line of the file: its first 79 characters (the rest of a longer line
+// is skipped, so a long comment's tail never reads as a setting), ended by
+// LF, CR LF or a bare CR. False at the end of the file.
+bool next_line(FILE* fp, char (&line)[80]) {
+    int c = std::fgetc(fp);
+    if (c == EOF) return false;
+    size_t n = 0;
+    for (; c != EOF && c != '\n' && c != '\r'; c = std::fgetc(fp))
+        if (n < sizeof line - 1) line[n++] = static_cast<char>(c);
+    if (c == '\r') {
+        const int next = std::fgetc(fp);
+        if (next != '\n' && next != EOF) std::ungetc(next, fp);
+    }
+    line[n] = 0;
+    return true;
+}
+
 void set_words(bool mars) {
     copy_cut(words.eom_word, mars ? "ZZZZ" : "NNNN", SZ(words.eom_word));
     copy_cut(words.logon_word, mars ? "ZKB" : "LOGON", SZ(words.logon_word));
@@ -201,7 +218,7 @@ bool load_config() {
         settings.mars = 1;
     }
     char line[80];
-    while (std::fgets(line, sizeof line, fp)) read_line(line);
+    while (next_line(fp, line)) read_line(line);
     std::fclose(fp);
 
     if (settings.amtport != 0) --settings.amtport;

@@ -127,11 +127,25 @@ TEST_F(config, reads_keys_as_the_table_says) {
          }},
         {"MARS 1 in ORBE.CNF", "ORBE.CNF", "MARS=1\r\n",
          [] { EXPECT_STREQ(words.end_word, "AR"); }},
-        {"a line of more than 79 characters reads as several lines", "ORBE.CNF",
-         "QTH=" + std::string(75, 'a') + "MYCALL=W9XYZ\r\n",
+        {"a line of more than 79 characters is read up to there, its tail skipped", "ORBE.CNF",
+         "QTH=" + std::string(75, 'a') + "MYCALL=W9XYZ\r\nALOG=TRAFFIC\r\n",
          [] {
              EXPECT_EQ(std::string(settings.qth), std::string(75, 'a'));
-             EXPECT_STREQ(settings.mycall, "W9XYZ");
+             EXPECT_STREQ(settings.mycall, "");
+             EXPECT_STREQ(settings.alog, "TRAFFIC");
+         }},
+        {"a comment's text past column 79 sets nothing", "ORBE.CNF",
+         ". " + std::string(77, '-') + "PRINTER=USERS.VRD\r\nPRINTER=LPT2\r\nLOGLF = 1\r\n",
+         [] {
+             EXPECT_STREQ(settings.printer, "LPT2");
+             EXPECT_EQ(settings.loglf, 1);
+         }},
+        {"a bare CR ends a line", "ORBE.CNF", "MYCALL=W1AW\rAMTPORT=3\r\rALOG=NONE\rQTH=Town\r",
+         [] {
+             EXPECT_STREQ(settings.mycall, "W1AW");
+             EXPECT_EQ(settings.amtport, 2);
+             EXPECT_STREQ(settings.alog, "NONE");
+             EXPECT_STREQ(settings.qth, "Town");
          }},
         {"AMTDEV keeps its case", "ORBE.CNF", "AMTDEV=/dev/ttyUSB0\r\n",
          [] { EXPECT_STREQ(settings.amtdev, "/dev/ttyUSB0"); }},
