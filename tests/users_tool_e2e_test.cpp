@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 
 namespace {
@@ -117,6 +120,31 @@ TEST_F(users_tool_e2e, a_station_another_program_holds_is_left_alone) {
 
     station_unlock();
     EXPECT_NE(tool("set W1XYZ PRIV").find("status=0\n"), std::string::npos);
+}
+
+// Run as root on a station of another user: the new register keeps the
+// owner and mode of the old one, and a lock file the tool creates belongs to
+// the station's owner, so the mailbox running as that user still starts.
+TEST_F(users_tool_e2e, run_as_root_the_files_it_writes_stay_the_stations) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    ASSERT_NE(tool("add W1XYZ").find("status=0\n"), std::string::npos);
+    const uid_t op = 65534; // the station's own user (nobody here)
+    const std::string reg = station.path() + "/USERS.VRD";
+    ASSERT_EQ(::chown(station.path().c_str(), op, op), 0);
+    ASSERT_EQ(::chown(reg.c_str(), op, op), 0);
+    ASSERT_EQ(::chmod(reg.c_str(), 0640), 0);
+    ::unlink((station.path() + "/HFMBX.LCK").c_str());
+    const std::string out = tool("set W1XYZ PRIV");
+    EXPECT_NE(out.find("status=0\n"), std::string::npos) << out;
+    struct stat st {};
+    ASSERT_EQ(::stat(reg.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, op);
+    EXPECT_EQ(st.st_gid, op);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    ASSERT_EQ(::stat((station.path() + "/HFMBX.LCK").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, op);
+    EXPECT_NE(on_disk().find("W1XYZ:0002"), std::string::npos) << on_disk();
+    ASSERT_EQ(::chown(station.path().c_str(), 0, 0), 0); // for the clean-up
 }
 
 TEST_F(users_tool_e2e, a_directory_without_a_configuration_is_no_station) {

@@ -6,7 +6,9 @@
 #include "core/state.h"
 #include "platform/ascii.h"
 #include "platform/dirsync.h"
+#include "platform/file_owner.h"
 #include "platform/station_lock.h"
+#include "program/err_log_instead.h"
 #include "session/user_rec.h"
 #include "session/users.h"
 
@@ -31,6 +33,12 @@ struct flag_name {
 constexpr flag_name flag_names[] = {
     {"PRIV", UF_PRIV}, {"BBS", UF_BBS}, {"EXPERT", UF_EXPERT}, {"BARRED", UF_BARRED}};
 constexpr uint16_t known_flags = UF_PRIV | UF_BBS | UF_EXPERT | UF_BARRED;
+
+// An internal error of the register code (a write or read that failed): the
+// tool cannot restart as the mailbox does, so the command stops with it.
+struct register_failure {
+    std::string text;
+};
 
 struct tool_run {
     std::string& out;
@@ -198,7 +206,23 @@ bool open_copy(tool_run& t, const fs::path& station) {
     return true;
 }
 
-int run_locked(tool_run& t, const fs::path& station, const std::vector<std::string>& args) {
+// The new register gets the owner and mode of the one it replaces (a first
+// register: the station's owner), so that the mailbox, running as its own
+// user, can open it after the tool ran as root.
+bool give_owner(tool_run& t, const file_owner_rec& station_owner) {
+    const std::string fresh = (fs::path(work_dir) / register_file).string();
+    file_owner_rec was;
+    std::string why;
+    const bool replaces = file_owner_of(register_file, was);
+    if (!replaces && file_user_id() != 0) return true; // the tool's user owns the station
+    if (file_give_owner(fresh, replaces ? was : station_owner, replaces, why)) return true;
+    t.fail(UT_FAILED, "cannot give the new USERS.VRD the owner of the old one: " + why +
+                          "; USERS.VRD is unchanged");
+    return false;
+}
+
+int run_locked(tool_run& t, const fs::path& station, const std::vector<std::string>& args,
+               const file_owner_rec& station_owner) {
     const std::string cmd = upper(args[0]);
     if (cmd == "LIST") {
         if (args.size() != 1) return t.fail(UT_USAGE, "list takes no arguments");
@@ -245,6 +269,7 @@ int run_locked(tool_run& t, const fs::path& station, const std::vector<std::stri
         return t.fail(UT_FAILED, "the new register could not be written; USERS.VRD is unchanged");
     std::error_code ec;
     fs::current_path(station, ec);
+    if (!give_owner(t, station_owner)) return UT_FAILED;
     fs::rename(fs::path(work_dir) / register_file, register_file, ec);
     if (ec) return t.fail(UT_FAILED, "cannot replace USERS.VRD: " + ec.message());
     if (!dos_sync_dir(register_file))
@@ -283,9 +308,20 @@ int users_tool(const std::string& dir, const std::vector<std::string>& args, std
     int status = UT_OK;
     settings_reset();
     long holder = 0;
+    // The files the tool writes must stay the station's: it runs as the
+    // station's owner, or as root and gives them that owner.
+    file_owner_rec owner;
+    const bool owner_known = file_owner_of(".", owner);
+    const unsigned me = file_user_id();
+    const bool had_lock = fs::exists(station_lock_file, ec);
     if (!load_config()) {
         status = t.fail(UT_NO_STATION,
                         station.string() + " is not a station directory (no ORBE.CNF or TARN.CNF)");
+    } else if (!owner_known || (me != 0 && me != owner.uid)) {
+        status = t.fail(UT_REFUSED, "the station " + station.string() + " belongs to user " +
+                                        std::to_string(owner.uid) +
+                                        ": run hfmbx-users as that user (or as root), so that "
+                                        "the files it writes stay the mailbox's");
     } else if (lock_result l = station_lock(&holder); l == LOCK_HELD) {
         status = t.fail(
             UT_LOCKED,
@@ -295,7 +331,15 @@ int users_tool(const std::string& dir, const std::vector<std::string>& args, std
     } else if (l == LOCK_FAILED) {
         status = t.fail(UT_FAILED, std::string("cannot open the lock file ") + station_lock_file);
     } else {
-        status = run_locked(t, station, args);
+        std::string why;
+        if (!had_lock && me == 0) file_give_owner(station_lock_file, owner, false, why);
+        err_log_instead = [](const char* text) { throw register_failure{text}; };
+        try {
+            status = run_locked(t, station, args, owner);
+        } catch (const register_failure& f) {
+            status = t.fail(UT_FAILED, f.text + "; USERS.VRD is unchanged");
+        }
+        err_log_instead = nullptr;
         users_reset();
         fs::current_path(station, ec);
         fs::remove_all(station / work_dir, ec);
