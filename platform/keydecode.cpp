@@ -46,3 +46,17 @@ uint16_t decode_alt(char32_t c) {
         return static_cast<uint16_t>(key_of_char(static_cast<uint8_t>(c)) & 0xFF00);
     return 0;
 }
+
+bool esc_tail::drop(char32_t c) {
+    switch (state) {
+    case none: return false;
+    case ss3: state = none; return true;
+    case csi: break;
+    }
+    // Parameter and intermediate bytes (0x20-0x3F) go on, a final byte ends
+    // the sequence; anything else (a control byte, a non-ASCII character) is
+    // no part of it.
+    if (c >= 0x20 && c <= 0x3F) return true;
+    state = none;
+    return c >= 0x40 && c <= 0x7E;
+}

@@ -11,3 +11,18 @@ uint16_t decode_char(char32_t c);
 uint16_t decode_keycode(int code);
 // A character that came right after Esc: Alt with that key.
 uint16_t decode_alt(char32_t c);
+
+// The bytes of an escape sequence that the terminal description does not
+// know (ESC [ 9 9 ~, ESC O x) are no typed text: after ESC "[" every byte
+// up to and including the final one (0x40-0x7E), after ESC "O" the one byte
+// that follows, are dropped.
+class esc_tail {
+  public:
+    void start(char32_t introducer) { state = introducer == '[' ? csi : ss3; }
+    void reset() { state = none; }
+    // True when `c` belongs to the sequence begun (and is dropped).
+    bool drop(char32_t c);
+
+  private:
+    enum { none, csi, ss3 } state = none;
+};

@@ -47,3 +47,31 @@ TEST(key_decode, terminal_input_gives_bios_codes) {
 }
 
 } // namespace
+
+// What follows ESC "[" or ESC "O" up to the final byte of the sequence is
+// dropped; the next key is typed again.
+TEST(key_decode, unknown_escape_sequences_are_dropped_up_to_their_final_byte) {
+    struct row {
+        char32_t intro;
+        std::u32string after; // what the terminal sends after ESC and intro
+        std::u32string typed; // what is left as typed text
+    };
+    for (const row& r : {
+             row{'[', U"99~ab", U"ab"},
+             row{'[', U"1;5Px", U"x"},
+             row{'[', U"200~hi", U"hi"},
+             row{'O', U"Pq", U"q"},
+             row{'O', U"xyz", U"yz"},
+             row{'[', U"12\x03z", U"\x03z"}, // a control byte is no part of it
+             row{'[', U"\u00e9t", U"\u00e9t"},
+         }) {
+        esc_tail tail;
+        tail.start(r.intro);
+        std::u32string left;
+        for (char32_t c : r.after)
+            if (!tail.drop(c)) left += c;
+        EXPECT_EQ(left, r.typed);
+    }
+    esc_tail idle;
+    EXPECT_FALSE(idle.drop('~')); // nothing begun: every byte is typed
+}

@@ -39,6 +39,7 @@ class term_keyboard : public host_keyboard {
 
   private:
     std::deque<uint16_t> keys;
+    esc_tail tail; // a sequence being dropped
 
     // Everything the terminal has ready, until one key results.
     void fetch() {
@@ -47,7 +48,9 @@ class term_keyboard : public host_keyboard {
             int r = get_wch(&c);
             if (r == ERR) return;
             uint16_t k = 0;
+            if (r == OK && tail.drop(static_cast<char32_t>(c))) continue;
             if (r == KEY_CODE_YES) {
+                tail.reset();
                 if (c == KEY_RESIZE) {
                     term_resized();
                     continue;
@@ -57,7 +60,25 @@ class term_keyboard : public host_keyboard {
                 // Esc with a character right behind it is Alt and that key.
                 wint_t n;
                 int r2 = get_wch(&n);
-                if (r2 == OK && n != 0x1B) {
+                if (r2 == OK && (n == '[' || n == 'O')) {
+                    // A sequence the terminal description does not know:
+                    // dropped up to its final byte. Alone, Esc and the key
+                    // are Alt with it.
+                    wint_t f;
+                    const int r3 = get_wch(&f);
+                    if (r3 == ERR) {
+                        k = decode_alt(static_cast<char32_t>(n));
+                    } else {
+                        tail.start(static_cast<char32_t>(n));
+                        if (r3 == OK && tail.drop(static_cast<char32_t>(f))) continue;
+                        tail.reset(); // no part of it: read again as itself
+                        if (r3 == OK)
+                            unget_wch(f);
+                        else
+                            ungetch(static_cast<int>(f));
+                        continue;
+                    }
+                } else if (r2 == OK && n != 0x1B) {
                     k = decode_alt(static_cast<char32_t>(n));
                 } else {
                     keys.push_back(K_ESC);
