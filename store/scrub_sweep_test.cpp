@@ -1,16 +1,21 @@
-// The scrub on a failing disk, step by step: every write, sync, rename, link
-// and remove the scrub makes is failed in turn (with EIO, with ENOSPC, and
-// with a disk that stays full from that step on), on a file system with hard
-// links and on one without. After each, the station starts afresh: every
-// message the scrub keeps is listed and readable, every listed message has
-// its text, no text is lost, no number is issued twice, and MSDIR.VRD
-// decodes.
+// The directory's durable operations on a failing disk, step by step: for
+// each operation of the table (the scrub, and the status changes K, restore,
+// forwarded, reject, pending), every write, sync, rename, link and remove it
+// makes is failed in turn (with EIO, with ENOSPC, and with a disk that stays
+// full from that step on), on a file system with hard links and on one
+// without. After each, the station starts afresh: every message that must
+// stay is listed and readable, every listed message has its text, no text is
+// lost, no number is issued twice, MSDIR.VRD decodes, and a status change
+// that failed was reported (ERRLOG) and left its record as it was or as
+// asked, never half.
 #include "platform/files.h"
 #include "store/dir_io.h"
 #include "store/find.h"
 #include "store/scrub.h"
+#include "store/status.h"
 #include "store/test_station.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -18,6 +23,23 @@
 namespace {
 
 constexpr int64_t day = 86400;
+
+// The kinds of call the fake disk fails, and the ways it fails them.
+struct kind {
+    const char* name;
+    int fake_files::*fail;
+    int fake_files::*count;
+} const kinds[] = {{"write", &fake_files::fail_write, &fake_files::writes},
+                   {"sync", &fake_files::fail_sync, &fake_files::syncs},
+                   {"rename", &fake_files::fail_rename, &fake_files::renames},
+                   {"link", &fake_files::fail_link, &fake_files::links},
+                   {"remove", &fake_files::fail_remove, &fake_files::removes}};
+struct mode {
+    const char* name;
+    int error;
+    bool and_later;
+} const modes[] = {
+    {"EIO", EIO, false}, {"ENOSPC", ENOSPC, false}, {"full from then on", ENOSPC, true}};
 
 class scrub_sweep : public test_station {
   public:
@@ -62,14 +84,28 @@ class scrub_sweep : public test_station {
         write_file("MESSAGES/MSDIR.OLD", read_file("MESSAGES/MSDIR.VRD").substr(0, MSCB_SIZE));
     }
 
-    // The scrub on `disk`; an err_log or a fatal error ends it as a restart would.
-    void scrub_on(fake_files& disk) {
+    // `op` on `disk`; an err_log or a fatal error ends it as a restart would.
+    static void run_on(fake_files& disk, const std::function<void()>& op) {
         files_install(&disk);
         try {
-            scrubup_mscf();
+            op();
         } catch (const process_exit&) {
         }
         files_install(nullptr);
+    }
+    void scrub_on(fake_files& disk) {
+        run_on(disk, [] { scrubup_mscf(); });
+    }
+
+    // The flags of message n as MSDIR.VRD holds them (0: not listed).
+    uint16_t flags_on_disk(int32_t n) {
+        const std::string dir = read_file("MESSAGES/MSDIR.VRD");
+        for (size_t i = 1; i < dir.size() / MSCB_SIZE; ++i) {
+            mscb m;
+            mscb_decode(reinterpret_cast<const uint8_t*>(dir.data()) + i * MSCB_SIZE, m);
+            if (m.number == n) return m.flags;
+        }
+        return 0;
     }
 
     // A fresh start after the scrub, and what it must find.
@@ -114,21 +150,6 @@ class scrub_sweep : public test_station {
 };
 
 TEST_F(scrub_sweep, every_single_failing_step_keeps_every_kept_message) {
-    struct kind {
-        const char* name;
-        int fake_files::*fail;
-        int fake_files::*count;
-    } kinds[] = {{"write", &fake_files::fail_write, &fake_files::writes},
-                 {"sync", &fake_files::fail_sync, &fake_files::syncs},
-                 {"rename", &fake_files::fail_rename, &fake_files::renames},
-                 {"link", &fake_files::fail_link, &fake_files::links},
-                 {"remove", &fake_files::fail_remove, &fake_files::removes}};
-    struct mode {
-        const char* name;
-        int error;
-        bool and_later;
-    } modes[] = {
-        {"EIO", EIO, false}, {"ENOSPC", ENOSPC, false}, {"full from then on", ENOSPC, true}};
     int steps = 0;
     for (bool no_links : {false, true}) {
         // The steps a whole scrub takes on this file system.
@@ -165,6 +186,61 @@ TEST_F(scrub_sweep, every_single_failing_step_keeps_every_kept_message) {
         }
     }
     std::printf("[ scrub sweep ] %d failing steps covered\n", steps);
+}
+
+TEST_F(scrub_sweep, every_single_failing_step_of_a_status_change_is_reported_and_undone_or_done) {
+    // The operations K (cancel), restore, forwarded, reject and pending, each
+    // on one message of the same station.
+    struct op {
+        const char* name;
+        int32_t number;
+        void (*change)(mscb*);
+    } const ops[] = {{"cancel", 3, cancel},
+                     {"restore", 4, restore},
+                     {"forwarded", 3, forwarded},
+                     {"reject", 6, reject},
+                     {"pending", 2, pending}};
+    int steps = 0;
+    for (const op& o : ops) {
+        const auto run = [&o] {
+            mscb* m = find_mscb(FM_MINNUM | FM_CANCELLED, 0xFFFF, o.number, nullptr, false);
+            ASSERT_NE(m, nullptr);
+            ASSERT_EQ(m->number, o.number);
+            o.change(m);
+        };
+        // A clean run: the steps it takes and the flags it leaves.
+        build();
+        const uint16_t before = flags_on_disk(o.number);
+        fake_files counted;
+        run_on(counted, run);
+        ASSERT_FALSE(std::filesystem::exists("ERRLOG")) << o.name << ": " << read_file("ERRLOG");
+        const uint16_t after = flags_on_disk(o.number);
+        ASSERT_NE(before, after) << o.name;
+        EXPECT_GT(counted.writes + counted.syncs, 0) << o.name;
+        for (const kind& k : kinds)
+            for (const mode& md : modes)
+                for (int at = 1; at <= counted.*k.count; ++at) {
+                    SCOPED_TRACE(std::string(o.name) + ": " + k.name + " " + std::to_string(at) +
+                                 " of " + std::to_string(counted.*k.count) + ", " + md.name);
+                    build();
+                    fake_files disk;
+                    disk.*k.fail = at;
+                    disk.error = md.error;
+                    disk.and_later = md.and_later;
+                    run_on(disk, run);
+                    EXPECT_GE(disk.failed, 1);
+                    // Reported, never taken as done.
+                    EXPECT_TRUE(std::filesystem::exists("ERRLOG"));
+                    kept.clear();
+                    for (const auto& t : texts) kept.insert(t.first); // nothing may go
+                    check_after_restart();
+                    const uint16_t now = flags_on_disk(o.number);
+                    EXPECT_TRUE(now == before || now == after) << std::hex << now;
+                    ++steps;
+                    if (HasFailure()) return;
+                }
+    }
+    std::printf("[ status sweep ] %d failing steps covered\n", steps);
 }
 
 } // namespace
