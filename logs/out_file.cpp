@@ -25,6 +25,12 @@ bool traffic_counter(const std::string& n) {
            n.find('-') != std::string::npos;
 }
 
+// A name without its trailing dots ("ERRLOG." is ERRLOG).
+std::string without_dots(std::string n) {
+    while (!n.empty() && n.back() == '.') n.pop_back();
+    return n;
+}
+
 } // namespace
 
 std::string out_file_fault(const char* name, const char* other) {
@@ -32,14 +38,13 @@ std::string out_file_fault(const char* name, const char* other) {
     if (n.empty()) return "no file name";
     if (n.find_first_of("/\\") != std::string::npos || n.find("..") != std::string::npos)
         return n + " is not a plain name in the station directory";
-    while (!n.empty() && n.back() == '.') n.pop_back(); // "ERRLOG." is ERRLOG
+    n = without_dots(n);
     if (n.empty()) return std::string(name) + " is not a plain name in the station directory";
     for (const char* own : own_files)
         if (equal_nocase(n.c_str(), own)) return n + " is one of the station's own files";
     if (traffic_counter(n)) return n + " is one of the station's own files";
     if (other && std::strcmp(other, "NONE") != 0) {
-        std::string o = other;
-        while (!o.empty() && o.back() == '.') o.pop_back();
+        const std::string o = without_dots(other);
         if (equal_nocase(n.c_str(), o.c_str())) return n + " is the traffic log (ALOG)";
     }
     return "";

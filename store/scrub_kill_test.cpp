@@ -23,10 +23,7 @@ class scrub_kill : public test_station {
     // The directory and the texts of the dropped (every tenth, cancelled).
     void build() {
         store_reset();
-        std::filesystem::remove_all("MESSAGES");
-        std::filesystem::remove_all("ARCHIVE");
-        std::filesystem::create_directory("MESSAGES");
-        std::filesystem::create_directory("ARCHIVE");
+        empty_folders();
         const std::string bytes = dir_image(records, records, [](int32_t i) {
             const bool gone = i % 10 == 0;
             const uint16_t flags = MS_AMTOR | MS_PRIVATE | (gone ? MS_CANCELLED : MS_STATIC);

@@ -51,10 +51,7 @@ class scrub_sweep : public test_station {
     // earlier scrub.
     void build() {
         store_reset();
-        std::filesystem::remove_all("MESSAGES");
-        std::filesystem::remove_all("ARCHIVE");
-        std::filesystem::create_directory("MESSAGES");
-        std::filesystem::create_directory("ARCHIVE");
+        empty_folders();
         std::filesystem::remove("ERRLOG");
         texts.clear();
         kept.clear();

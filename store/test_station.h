@@ -31,8 +31,7 @@ class test_station : public ::testing::Test {
         do dir = std::filesystem::temp_directory_path() / ("hfmbx-store-" + std::to_string(rd()));
         while (!std::filesystem::create_directory(dir));
         std::filesystem::current_path(dir);
-        std::filesystem::create_directory("MESSAGES");
-        std::filesystem::create_directory("ARCHIVE");
+        empty_folders();
         reset_all();
         process_install(&proc);
         core.now = 669052800; // 1991-03-15 16:00:00 GMT
@@ -44,6 +43,13 @@ class test_station : public ::testing::Test {
         std::filesystem::remove_all(dir);
     }
 
+    // MESSAGES/ and ARCHIVE/ made anew, empty.
+    static void empty_folders() {
+        std::filesystem::remove_all("MESSAGES");
+        std::filesystem::remove_all("ARCHIVE");
+        std::filesystem::create_directory("MESSAGES");
+        std::filesystem::create_directory("ARCHIVE");
+    }
     static std::string read_file(const std::string& name) {
         std::ifstream in(name, std::ios::binary);
         std::ostringstream s;
