@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST_F(external, RealSpawnWaitsAndReportsTheStatus) {
 
 TEST_F(external, DefaultEOpensTheFileInTheEditorAtTheEnd) {
     spawn_install(nullptr);
-    const std::string e = std::string(HFMBX_SOURCE_DIR) + "/tools/e/E";
+    const std::string e = std::string(source_dir()) + "/tools/e/E";
     station.write("editor", "#!/bin/sh\necho \"$@\" > args\n");
     ::chmod((station.path() + "/editor").c_str(), 0755);
     station.write("LOG", "one\ntwo\nthree\n");

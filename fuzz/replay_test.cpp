@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ class fuzz_replay : public ::testing::TestWithParam<int> {};
 TEST_P(fuzz_replay, every_corpus_file_runs_clean) {
     const fuzz_target& t = fuzz_targets[GetParam()];
     const std::filesystem::path dir =
-        std::filesystem::path(HFMBX_SOURCE_DIR) / "fuzz" / "corpus" / t.name;
+        std::filesystem::path(source_dir()) / "fuzz" / "corpus" / t.name;
     std::vector<std::filesystem::path> files;
     for (const auto& e : std::filesystem::directory_iterator(dir))
         if (e.is_regular_file()) files.push_back(e.path());

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ TEST_F(mgr_print_test, editor_forms_never_take_a_stored_message) {
     fake_spawn sp;
     spawn_install(&sp);
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (std::string(HFMBX_SOURCE_DIR) + "/tools/e:" + path).c_str(), 1);
+    setenv("PATH", (std::string(source_dir()) + "/tools/e:" + path).c_str(), 1);
     add(MS_AMTOR | MS_PRIVATE | MS_STATIC, "N1XYZ");
     write_file("MESSAGES/1", "Old\r\n");
     // "S 1": the editor form (two fields); the editor saved nothing.

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <string>
 #include <vector>
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ std::string hlines(int n) {
 
 TEST(console_e2e, start_up_screen_at_80x25_and_end_on_sigterm) {
     if (!e2e::have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    const std::string binary = std::string(HFMBX_BINARY_DIR) + "/hfmbx-pk232";
+    const std::string binary = std::string(binary_dir()) + "/hfmbx-pk232";
     ASSERT_EQ(::access(binary.c_str(), X_OK), 0) << binary << " is not built";
 
     scratch_dir station;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <string>
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ using namespace e2e;
 
 TEST(escape_keys_e2e, an_unknown_escape_sequence_is_not_typed) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    const std::string binary = std::string(HFMBX_BINARY_DIR) + "/hfmbx-pk232";
+    const std::string binary = std::string(binary_dir()) + "/hfmbx-pk232";
     scratch_dir station;
     station.write("ORBE.CNF", "MYCALL=W1AW\r\nMYSELCAL=WAAW\r\nAMTPORT=-1\r\nAMODE=0\r\n");
     tmux_server t("hfmbx-esc-keys-" + std::to_string(::getpid()));

@@ -19,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ std::vector<record> directory(const scratch_dir& d) {
 
 TEST(filing_crash_e2e, every_acknowledged_message_survives_a_kill) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    const std::string mbx = std::string(HFMBX_BINARY_DIR) + "/hfmbx-pk232";
+    const std::string mbx = std::string(binary_dir()) + "/hfmbx-pk232";
     ASSERT_EQ(::access(mbx.c_str(), X_OK), 0);
     scratch_dir station;
     station.write("ORBE.CNF", "MYCALL=N0CALL\r\nMYSELCAL=NCLL\r\nAMTPORT=-1\r\nALOG=NONE\r\n");

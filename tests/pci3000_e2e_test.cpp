@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <string>
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ using namespace e2e;
 
 TEST(pci3000_e2e, WithoutTheCardTheStartEndsWithTheMessageAfterAKey) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    const std::string mbx = std::string(HFMBX_BINARY_DIR) + "/hfmbx-pci3000";
+    const std::string mbx = std::string(binary_dir()) + "/hfmbx-pci3000";
     ASSERT_EQ(::access(mbx.c_str(), X_OK), 0) << mbx;
 
     scratch_dir station;

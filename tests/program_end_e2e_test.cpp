@@ -9,13 +9,14 @@
 #include <unistd.h>
 
 #include <string>
+#include "tests/support/build_paths.h"
 
 namespace {
 
 using namespace e2e;
 
 TEST(program_e2e, help_version_and_a_wrong_argument) {
-    const std::string bin = HFMBX_BINARY_DIR;
+    const std::string bin = binary_dir();
     scratch_dir station; // nothing is read or created in it
     struct row {
         const char *program, *args;
@@ -40,7 +41,7 @@ TEST(program_e2e, help_version_and_a_wrong_argument) {
 
 TEST(program_e2e, a_controller_that_cannot_be_opened_is_named_again_after_the_screen) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    const std::string mbx = std::string(HFMBX_BINARY_DIR) + "/hfmbx-pk232";
+    const std::string mbx = std::string(binary_dir()) + "/hfmbx-pk232";
     scratch_dir station;
     station.write(
         "ORBE.CNF",

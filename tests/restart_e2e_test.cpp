@@ -16,6 +16,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ double cpu_seconds(int pid) {
 
 TEST(restart_e2e, a_station_whose_errlog_cannot_be_written_stops_after_five_restarts) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    const std::string binary = std::string(HFMBX_BINARY_DIR) + "/hfmbx-pk232";
+    const std::string binary = std::string(binary_dir()) + "/hfmbx-pk232";
     ASSERT_EQ(::access(binary.c_str(), X_OK), 0) << binary << " is not built";
     scratch_dir station;
     station.write("ORBE.CNF", config);
@@ -95,7 +96,7 @@ TEST(restart_e2e, a_station_whose_errlog_cannot_be_written_stops_after_five_rest
 
 TEST(restart_e2e, a_stop_during_the_restarts_ends_the_program_with_0) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    const std::string binary = std::string(HFMBX_BINARY_DIR) + "/hfmbx-pk232";
+    const std::string binary = std::string(binary_dir()) + "/hfmbx-pk232";
     for (int sig : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
         scratch_dir station;
@@ -119,7 +120,7 @@ TEST(restart_e2e, a_stop_during_the_restarts_ends_the_program_with_0) {
 
 TEST(restart_e2e, sigterm_while_update_bat_runs_ends_the_program_with_0) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    const std::string binary = std::string(HFMBX_BINARY_DIR) + "/hfmbx-pk232";
+    const std::string binary = std::string(binary_dir()) + "/hfmbx-pk232";
     scratch_dir station;
     station.write("ORBE.CNF", config);
     station.write("UPDATE.BAT", "touch UPDATE.RUNS\nsleep 2\n");

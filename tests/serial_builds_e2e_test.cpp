@@ -16,6 +16,7 @@
 #include <ostream>
 #include <string>
 #include <vector>
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class serial_build_e2e : public ::testing::TestWithParam<serial_build> {};
 TEST_P(serial_build_e2e, StartupCallerVisitAndEndAgainstTheEmulator) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     const serial_build& b = GetParam();
-    const std::string bin = HFMBX_BINARY_DIR;
+    const std::string bin = binary_dir();
     const std::string mbx = bin + "/" + b.program;
     const std::string emu = bin + "/tools/" + b.emulator + "/" + b.emulator;
     ASSERT_EQ(::access(mbx.c_str(), X_OK), 0) << mbx;

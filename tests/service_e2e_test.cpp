@@ -12,12 +12,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include "tests/support/build_paths.h"
 
 namespace {
 
 using namespace e2e;
 
-const std::string source = HFMBX_SOURCE_DIR;
+const std::string source = source_dir();
 const std::string runner = source + "/packaging/hfmbx-station";
 
 bool have(const char* tool) {
@@ -30,7 +31,7 @@ bool have(const char* tool) {
 std::string runner_command(const std::string& root, const std::string& verb,
                            const std::string& settings) {
     return "env LANG=C.UTF-8 HFMBX_STATIONS=" + quoted(root + "/stations") +
-           " HFMBX_BINDIR=" + quoted(HFMBX_BINARY_DIR) +
+           " HFMBX_BINDIR=" + quoted(binary_dir()) +
            " RUNTIME_DIRECTORY=" + quoted(root + "/run") + " " + settings + " bash " +
            quoted(runner) + " " + verb + " t";
 }

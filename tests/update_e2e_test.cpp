@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <string>
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ bool screen_has(e2e::tmux_server& t, const std::string& text) {
 
 TEST(update_e2e, update_scrubs_runs_update_bat_and_restarts_with_the_numbering_kept) {
     if (!e2e::have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    const std::string binary = std::string(HFMBX_BINARY_DIR) + "/hfmbx-pk232";
+    const std::string binary = std::string(binary_dir()) + "/hfmbx-pk232";
     ASSERT_EQ(::access(binary.c_str(), X_OK), 0) << binary << " is not built";
 
     scratch_dir station;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <string>
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ struct users_tool_e2e : ::testing::Test {
     void TearDown() override { station_unlock(); }
     // The tool's output (stdout and stderr) and its exit status.
     std::string tool(const std::string& args) const {
-        return sh(std::string(HFMBX_BINARY_DIR) + "/tools/users/hfmbx-users -d " +
+        return sh(std::string(binary_dir()) + "/tools/users/hfmbx-users -d " +
                   quoted(station.path()) + " " + args + " 2>&1; echo \"status=$?\"");
     }
     // Calls and flags of USERS.VRD in file order.
@@ -110,7 +111,7 @@ TEST_F(users_tool_e2e, a_station_another_program_holds_is_left_alone) {
     EXPECT_EQ(station.read("USERS.VRD"), before);
 
     // A mailbox started in the held station refuses before it touches anything.
-    const std::string mbx = sh("cd " + quoted(station.path()) + " && " + HFMBX_BINARY_DIR +
+    const std::string mbx = sh("cd " + quoted(station.path()) + " && " + binary_dir() +
                                "/hfmbx-pk232 2>&1 </dev/null; echo \"status=$?\"");
     EXPECT_NE(mbx.find("this station directory is in use: process " + std::to_string(::getpid())),
               std::string::npos)
@@ -149,7 +150,7 @@ TEST_F(users_tool_e2e, run_as_root_the_files_it_writes_stay_the_stations) {
 
 TEST_F(users_tool_e2e, a_directory_without_a_configuration_is_no_station) {
     scratch_dir other;
-    const std::string out = sh(std::string(HFMBX_BINARY_DIR) + "/tools/users/hfmbx-users -d " +
+    const std::string out = sh(std::string(binary_dir()) + "/tools/users/hfmbx-users -d " +
                                quoted(other.path()) + " list 2>&1; echo \"status=$?\"");
     EXPECT_NE(out.find("is not a station directory"), std::string::npos) << out;
     EXPECT_NE(out.find("status=5\n"), std::string::npos) << out;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include "tests/support/build_paths.h"
 
 namespace e2e {
 
@@ -29,7 +30,7 @@ void pk232_station::users(const std::vector<std::pair<const char*, uint16_t>>& c
 }
 
 std::string pk232_missing() {
-    const std::string bin = HFMBX_BINARY_DIR;
+    const std::string bin = binary_dir();
     for (const std::string program : {"/hfmbx-pk232", "/tools/pk232emu/pk232emu"})
         if (::access((bin + program).c_str(), X_OK) != 0) return bin + program;
     return "";
@@ -45,7 +46,7 @@ pk232_station::~pk232_station() {
 
 bool pk232_station::start(const std::string& mycall, const std::string& selcal,
                           const std::string& options, const std::string& config) {
-    const std::string bin = HFMBX_BINARY_DIR;
+    const std::string bin = binary_dir();
     if (!t.window("emu-" + name, dir.path(),
                   bin + "/tools/pk232emu/pk232emu --path-file dev " + options + " > emu.log 2>&1"))
         return false;
@@ -63,7 +64,7 @@ bool pk232_station::start_mailbox() {
     ::unlink((dir.path() + "/exit_status").c_str());
     return t.window("mbx-" + name, dir.path(),
                     "env LANG=C.UTF-8 LSAN_OPTIONS=detect_leaks=0 " +
-                        std::string(HFMBX_BINARY_DIR) + "/hfmbx-pk232; echo $? > exit_status");
+                        std::string(binary_dir()) + "/hfmbx-pk232; echo $? > exit_status");
 }
 
 bool pk232_station::ready() {
@@ -83,7 +84,7 @@ bool pk232_station::exited(int seconds) const {
 }
 
 std::string pk232_station::users_tool(const std::string& args) const {
-    return sh(std::string(HFMBX_BINARY_DIR) + "/tools/users/hfmbx-users -d " + quoted(dir.path()) +
+    return sh(std::string(binary_dir()) + "/tools/users/hfmbx-users -d " + quoted(dir.path()) +
               " " + args + " 2>&1; echo \"status=$?\"");
 }
 
