@@ -1,10 +1,12 @@
 // Tests of the store: a scratch station directory (MESSAGES/ and ARCHIVE/)
 // as the working directory, fresh program state, a fake process so that
-// err_log records and "restarts" without ending the test, and helpers that
-// build records and message files.
+// err_log records and "restarts" without ending the test, a fake clock (the
+// wait before a restart passes at once), and helpers that build records and
+// message files.
 #pragma once
 #include "core/settings.h"
 #include "core/state.h"
+#include "platform/clock.h"
 #include "platform/process.h"
 #include "program/reset.h"
 #include "store/msdir.h"
@@ -24,6 +26,7 @@ class test_station : public ::testing::Test {
   public:
     std::filesystem::path home, dir;
     fake_process proc;
+    fake_clock clk;
 
     void SetUp() override {
         home = std::filesystem::current_path();
@@ -34,11 +37,14 @@ class test_station : public ::testing::Test {
         empty_folders();
         reset_all();
         process_install(&proc);
-        core.now = 669052800; // 1991-03-15 16:00:00 GMT
+        clk.set_wall(669052800); // 1991-03-15 16:00:00 GMT
+        clock_install(&clk);
+        core.now = clk.wall();
     }
     void TearDown() override {
         reset_all(); // closes every file the test left open
         process_install(nullptr);
+        clock_install(nullptr);
         std::filesystem::current_path(home);
         std::filesystem::remove_all(dir);
     }
