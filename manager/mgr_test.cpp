@@ -5,6 +5,7 @@
 #include "manager/store_console_test.h"
 #include "platform/files.h"
 #include "store/find.h"
+#include "tests/support/fault_sweep.h"
 
 #include <cstring>
 
@@ -105,50 +106,57 @@ TEST_F(mgr_cmd, s_files_a_message_from_a_file) {
 
 namespace {
 
+// Console entry in the fault sweep (tests/support/fault_sweep.h): whichever
+// call fails, "Filed" is shown only for a message listed whole, and a
+// message not filed keeps the operator's text and is reported.
 TEST_F(mgr_cmd, s_on_a_failing_disk_keeps_the_operators_text) {
     std::strcpy(words.short_call, "N0CALL");
     settings.ownheader = 0;
     const std::string text = "Subject\r\nthe operator's words\r\n";
-    // Each write and each sync of the entry failed in turn, until one
-    // entry runs through without a failure.
-    struct kind {
-        const char* name;
-        int fake_files::*fail;
-    } kinds[] = {{"write", &fake_files::fail_write}, {"sync", &fake_files::fail_sync}};
-    for (const kind& k : kinds)
-        for (int at = 1;; ++at) {
-            SCOPED_TRACE(std::string(k.name) + " " + std::to_string(at));
-            write_file("SYSOP.VRM", text);
-            std::filesystem::remove("ERRLOG");
-            const int32_t next = last_message_number() + 1;
-            fake_files disk;
-            disk.*k.fail = at;
-            disk.error = k.fail == &fake_files::fail_write ? ENOSPC : EIO;
-            files_install(&disk);
-            bool restarted = false;
-            try {
-                type("S N1XYZ SYSOP.VRM");
-            } catch (const process_exit&) {
-                restarted = true;
-            }
-            files_install(nullptr);
-            store_reset();
-            open_mcf(); // as the restart would
-            if (!disk.failed) {
-                EXPECT_FALSE(restarted);
-                EXPECT_FALSE(std::filesystem::exists("SYSOP.VRM"));
-                break;
-            }
-            mscb* m = find_mscb(FM_MINNUM, 0xFFFF, next, nullptr, false);
-            if (m && m->number == next) {
-                EXPECT_EQ(read_file("MESSAGES/" + std::to_string(next)),
-                          "Subject\r\nthe operator's words\r\n");
-            }
-            if (restarted) {
-                EXPECT_EQ(read_file("SYSOP.VRM"), text);
-                EXPECT_NE(errlog(), "");
-            }
+    int32_t next = 0;
+    sweep_row row;
+    row.name = "S (console entry)";
+    row.build = [&] {
+        store_reset();
+        empty_folders();
+        std::filesystem::remove("ERRLOG");
+        open_mcf();
+        station_expect e;
+        mscb m = add(MS_AMTOR | MS_PRIVATE | MS_PENDING);
+        e.texts[m.number] = "Earlier\r\n";
+        write_file("MESSAGES/" + std::to_string(m.number), e.texts[m.number]);
+        m.size = static_cast<uint32_t>(e.texts[m.number].size());
+        update_mscb(&m);
+        e.kept.insert(m.number);
+        e.last = last_message_number();
+        next = e.last + 1;
+        write_file("SYSOP.VRM", text);
+        return e;
+    };
+    row.op = [&] { type("S N1XYZ SYSOP.VRM"); };
+    row.check = [&](const fake_files& disk, bool restarted, const station_found& f) {
+        std::string shown;
+        for (int r = 22; r <= 25; ++r) shown += scr.row_text(r) + "\n";
+        const auto m = f.listed.find(next);
+        const bool listed = m != f.listed.end() && !(m->second.flags & MS_CANCELLED);
+        if (shown.find("Filed") != std::string::npos) {
+            EXPECT_TRUE(listed) << "\"Filed\" for a message not on disk: " << shown;
         }
+        if (listed) {
+            EXPECT_EQ(read_file("MESSAGES/" + std::to_string(next)), text);
+        }
+        if (!disk.failed) {
+            EXPECT_FALSE(restarted);
+            EXPECT_TRUE(listed);
+            EXPECT_FALSE(std::filesystem::exists("SYSOP.VRM"));
+            return;
+        }
+        if (!listed) {
+            EXPECT_EQ(read_file("SYSOP.VRM"), text) << "the operator's text lost";
+            EXPECT_TRUE(restarted_and_logged(disk, restarted, f)) << "failure not reported";
+        }
+    };
+    EXPECT_GT(sweep(row), 0);
 }
 
 } // namespace
