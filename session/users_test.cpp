@@ -4,10 +4,12 @@
 
 #include "core/settings.h"
 #include "core/state.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "store/msdir.h"
 #include "store/store_state.h"
+#include "tests/support/fault_sweep.h"
 #include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -333,48 +335,50 @@ TEST_F(Users, AFailedRecordWriteGoesToTheErrorLog) {
     process_install(nullptr);
 }
 
-// The rewrite on a disk that fails at any of its writes, its syncs or the
-// rename: USERS.VRD is either the register as it was or the whole new one,
-// never a part, and the scratch file never stays behind.
+// The rewrite in the fault sweep (tests/support/fault_sweep.h): whichever
+// call fails, USERS.VRD is either the register as it was or the whole new
+// one, sorted, never a part, and the scratch file never stays behind. (A
+// rewrite that fails is not reported: nothing is lost, and the next close
+// tries again.)
 TEST_F(Users, RewriteOnAFailingDiskLeavesTheRegisterWhole) {
     std::vector<std::string> records{raw_record({0, "", 0})}; // a free record: rewritten
-    for (int i = 0; i < 900; ++i) {                           // 19800 bytes: several writes
+    std::vector<std::string> calls;
+    for (int i = 0; i < 900; ++i) { // 19800 bytes: several writes
         char call[8];
         std::snprintf(call, sizeof call, "K%04dZ", 899 - i);
         records.push_back(raw_record({0, call, 1}));
+        calls.emplace_back(call);
     }
-    const struct {
-        const char* name;
-        int fake_files::*at; // the kind of call that fails
-    } kinds[] = {{"write", &fake_files::fail_write},
-                 {"sync", &fake_files::fail_sync},
-                 {"rename", &fake_files::fail_rename}};
-    for (const auto& k : kinds)
-        for (int n = 1;; ++n) {
-            write_file(records);
-            const std::string before = file_bytes();
-            user_open();
-            fake_files disk;
-            disk.*k.at = n;
-            files_install(&disk);
-            user_close();
-            files_install(nullptr);
-            auto calls = file_calls();
-            ASSERT_FALSE(fs::exists("USRSCR.S$")) << k.name << " " << n;
-            if (!disk.failed) { // past the last call of this kind: the rewrite went through
-                EXPECT_EQ(calls.size(), 900u);
-                EXPECT_EQ(calls.front(), "K0000Z");
-                EXPECT_GT(n, 1) << k.name;
-                break;
-            }
-            // A sync that fails after the rename (the folder's entry) comes
-            // too late to keep the old file: the new one is whole.
-            if (file_bytes() != before) {
-                EXPECT_EQ(calls.size(), 900u) << k.name << " " << n;
-                EXPECT_EQ(calls.front(), "K0000Z") << k.name << " " << n;
-            }
-            ASSERT_LT(n, 50) << k.name;
-        }
+    fake_process proc;
+    fake_clock clk;
+    process_install(&proc);
+    clock_install(&clk);
+    std::string before;
+    sweep_row row;
+    row.name = "register rewrite";
+    row.build = [&] {
+        users_reset();
+        fs::create_directory("MESSAGES");
+        write_file(records);
+        before = file_bytes();
+        user_open();
+        station_expect e;
+        e.users = calls;
+        return e;
+    };
+    row.op = [] { user_close(); };
+    row.check = [&](const fake_files& disk, bool restarted, const station_found&) {
+        EXPECT_FALSE(restarted);
+        if (file_bytes() == before && disk.failed) return;
+        const auto now = file_calls();
+        EXPECT_EQ(now.size(), 900u);
+        EXPECT_EQ(now.front(), "K0000Z");
+    };
+    EXPECT_GT(sweep(row), 0);
+    users_reset();
+    store_reset();
+    process_install(nullptr);
+    clock_install(nullptr);
 }
 
 // A register file in memory whose first write fails (a disk that was full
