@@ -9,6 +9,7 @@
 #include "manager/store_console_test.h"
 #include "platform/spawn.h"
 #include "store/find.h"
+#include "tests/support/fault_sweep.h"
 
 #include <cstring>
 
@@ -94,6 +95,65 @@ TEST_F(maintenance, a_log_that_cannot_be_moved_aside_is_kept_and_appended) {
     new_log();
     EXPECT_EQ(read_file("LOG"), "today\r\n");
     EXPECT_NE(logs.log_fp, nullptr);
+}
+
+// The daily run in the fault sweep (tests/support/fault_sweep.h): the scrub,
+// the traffic log's renewal and, on the first of a month, the event log's.
+// Whichever call fails, no message is lost (a scrub that fails is
+// reported), and neither log loses what it held: it is in the log or in its
+// .old file.
+TEST_F(maintenance, every_failing_step_of_the_daily_run_keeps_messages_and_logs) {
+    core.now = 667785600; // 1991-03-01 00:00 GMT: both logs are renewed
+    sweep_row row;
+    row.name = "UPDATE";
+    size_t reexecs = 0;
+    row.build = [&] {
+        log_close();
+        eventlog_close();
+        store_reset();
+        empty_folders();
+        for (const char* f : {"ERRLOG", "log.old", "EVENTLOG.OLD"}) std::filesystem::remove(f);
+        open_mcf();
+        station_expect e;
+        for (uint16_t flags :
+             {MS_AMTOR | MS_PRIVATE | MS_STATIC, MS_AMTOR | MS_PRIVATE | MS_CANCELLED,
+              MS_AMTOR | MS_BULLETIN | MS_STATIC}) {
+            mscb m = add(static_cast<uint16_t>(flags));
+            e.texts[m.number] = "Subject " + std::to_string(m.number) + "\r\n";
+            write_file("MESSAGES/" + std::to_string(m.number), e.texts[m.number]);
+            m.size = static_cast<uint32_t>(e.texts[m.number].size());
+            update_mscb(&m);
+            if (!(flags & MS_CANCELLED)) e.kept.insert(m.number);
+        }
+        e.last = last_message_number();
+        write_file("LOG", "yesterday\r\n");
+        write_file("EVENTLOG.VRD", "month\r\n");
+        log_open();
+        eventlog_open();
+        reexecs = proc.reexecs.size();
+        return e;
+    };
+    row.op = [] { update_restart(); };
+    row.check = [&](const fake_files& disk, bool restarted, const station_found& f) {
+        log_close();
+        eventlog_close();
+        const std::string logs_now = read_file("LOG") + read_file("log.old");
+        EXPECT_NE(logs_now.find("yesterday"), std::string::npos) << "the traffic log lost";
+        const std::string events = read_file("EVENTLOG.VRD") + read_file("EVENTLOG.OLD");
+        EXPECT_NE(events.find("month"), std::string::npos) << "the event log lost";
+        if (restarted) {
+            EXPECT_TRUE(restarted_and_logged(disk, restarted, f));
+        }
+        if (!disk.failed) {
+            EXPECT_FALSE(restarted);
+            EXPECT_FALSE(f.errlog) << read_file("ERRLOG");
+            EXPECT_EQ(read_file("log.old"), "yesterday\r\n");
+            EXPECT_EQ(read_file("EVENTLOG.OLD"), "month\r\n");
+            EXPECT_EQ(proc.reexecs.size(), reexecs + 1);
+            EXPECT_EQ(f.listed.size(), 2u);
+        }
+    };
+    EXPECT_GT(sweep(row), 0);
 }
 
 } // namespace
