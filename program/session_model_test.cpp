@@ -1,0 +1,98 @@
+// The session model over many seeds: every step of every sequence keeps who
+// is on the link, their rights, private texts and filed messages right. A
+// failure prints the shrunk replay and the seed that reruns it:
+//   HFMBX_MODEL_SEED=N      one seed, its steps printed
+//   HFMBX_MODEL_RUNS=N      N seeds from HFMBX_MODEL_FIRST (default 1)
+//   HFMBX_MODEL_STEPS=N     steps in a sequence (default 60)
+#include "tests/support/session_model.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+uint64_t env_number(const char* name, uint64_t otherwise) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::strtoull(v, nullptr, 10) : otherwise;
+}
+
+// The stations go to a memory file system where there is one: the store
+// syncs every change, which on a disk paces a sequence at a third of a
+// second.
+struct memory_tmpdir {
+    std::string old;
+    bool had = false;
+    memory_tmpdir() {
+        if (const char* t = std::getenv("TMPDIR")) {
+            had = true;
+            old = t;
+            return;
+        }
+        if (::access("/dev/shm", W_OK) == 0) ::setenv("TMPDIR", "/dev/shm", 1);
+    }
+    ~memory_tmpdir() {
+        if (!had) ::unsetenv("TMPDIR");
+    }
+};
+
+model_counts total;
+
+// Runs a seed; on a failure, the shrunk replay.
+std::string run_seed(uint64_t seed, size_t steps, bool show) {
+    std::vector<model_step> taken;
+    const model_result r = model_run(seed, steps, taken);
+    total.logged_in += r.counts.logged_in;
+    total.privileged += r.counts.privileged;
+    total.in_text += r.counts.in_text;
+    total.forwarding += r.counts.forwarding;
+    total.local_link += r.counts.local_link;
+    total.filed += r.counts.filed;
+    total.markers += r.counts.markers;
+    if (show) std::fprintf(stderr, "%s", model_describe(seed, taken, r).c_str());
+    if (!r.failed) return "";
+    taken.resize(r.failed_at + 1);
+    const std::vector<model_step> small = model_shrink(seed, taken, r.what);
+    return model_describe(seed, small, model_replay(seed, small));
+}
+
+TEST(session_model, random_sequences_keep_the_invariants) {
+    const memory_tmpdir tmp;
+    const size_t steps = env_number("HFMBX_MODEL_STEPS", 60);
+    if (const char* one = std::getenv("HFMBX_MODEL_SEED"); one && *one) {
+        const std::string replay = run_seed(std::strtoull(one, nullptr, 10), steps, true);
+        EXPECT_EQ(replay, "");
+        return;
+    }
+    const uint64_t first = env_number("HFMBX_MODEL_FIRST", 1);
+    const uint64_t runs = env_number("HFMBX_MODEL_RUNS", 2000);
+    const auto start = std::chrono::steady_clock::now();
+    int failures = 0;
+    for (uint64_t seed = first; seed < first + runs && failures < 3; ++seed) {
+        const std::string replay = run_seed(seed, steps, false);
+        if (replay.empty()) continue;
+        ++failures;
+        ADD_FAILURE() << replay;
+    }
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr,
+                 "session model: %llu sequences of %zu steps from seed %llu in %.1f s; steps "
+                 "logged in %llu, privileged %llu, in a text %llu, forwarding %llu, on a local "
+                 "link %llu; %llu filed, %llu texts sent\n",
+                 static_cast<unsigned long long>(runs), steps,
+                 static_cast<unsigned long long>(first), s,
+                 static_cast<unsigned long long>(total.logged_in),
+                 static_cast<unsigned long long>(total.privileged),
+                 static_cast<unsigned long long>(total.in_text),
+                 static_cast<unsigned long long>(total.forwarding),
+                 static_cast<unsigned long long>(total.local_link),
+                 static_cast<unsigned long long>(total.filed),
+                 static_cast<unsigned long long>(total.markers));
+}
+
+} // namespace
