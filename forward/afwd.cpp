@@ -160,6 +160,9 @@ void start() {
     }
     chn.activity_time = core.now;
     core.mbo_on = 0;
+    // The pass has the link: a greeting still due for it would take the
+    // identity of the partner the pass logs in at its end.
+    core.greet_state = 0;
     status_changed();
     afw.afwd_done = afw.afwd_offers = 0;
     afw.afwd_last = 0;

@@ -2,8 +2,12 @@
 // is on the link, their rights, private texts and filed messages right. A
 // failure prints the shrunk replay and the seed that reruns it:
 //   HFMBX_MODEL_SEED=N      one seed, its steps printed
-//   HFMBX_MODEL_RUNS=N      N seeds from HFMBX_MODEL_FIRST (default 1)
+//   HFMBX_MODEL_RUNS=N      N seeds from HFMBX_MODEL_FIRST (default 1); without
+//                           it 5000 seeds, or as many as run in a minute
 //   HFMBX_MODEL_STEPS=N     steps in a sequence (default 60)
+//   HFMBX_MODEL_FAILURES=N  stop after N failing seeds (default 3)
+//   HFMBX_MODEL_REPLAY=FILE the steps of a printed replay, on the station of
+//                           HFMBX_MODEL_SEED (HFMBX_MODEL_SHOW=1: what was sent)
 #include "tests/support/session_model.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +15,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -63,16 +69,35 @@ std::string run_seed(uint64_t seed, size_t steps, bool show) {
 TEST(session_model, random_sequences_keep_the_invariants) {
     const memory_tmpdir tmp;
     const size_t steps = env_number("HFMBX_MODEL_STEPS", 60);
+    if (const char* file = std::getenv("HFMBX_MODEL_REPLAY"); file && *file) {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        const uint64_t seed = env_number("HFMBX_MODEL_SEED", 1);
+        const std::vector<model_step> steps = model_parse(text.str());
+        const model_result r = model_replay(seed, steps);
+        std::fprintf(stderr, "%s", model_describe(seed, steps, r).c_str());
+        EXPECT_FALSE(r.failed);
+        return;
+    }
     if (const char* one = std::getenv("HFMBX_MODEL_SEED"); one && *one) {
         const std::string replay = run_seed(std::strtoull(one, nullptr, 10), steps, true);
         EXPECT_EQ(replay, "");
         return;
     }
     const uint64_t first = env_number("HFMBX_MODEL_FIRST", 1);
-    const uint64_t runs = env_number("HFMBX_MODEL_RUNS", 2000);
+    // By default a few thousand sequences, stopped after a minute on a slow
+    // or busy machine; HFMBX_MODEL_RUNS runs them all.
+    const uint64_t runs = env_number("HFMBX_MODEL_RUNS", 5000);
+    const double budget_s = std::getenv("HFMBX_MODEL_RUNS") ? 1e12 : 60;
     const auto start = std::chrono::steady_clock::now();
-    int failures = 0;
-    for (uint64_t seed = first; seed < first + runs && failures < 3; ++seed) {
+    const uint64_t most = env_number("HFMBX_MODEL_FAILURES", 3);
+    uint64_t failures = 0;
+    uint64_t ran = 0;
+    for (uint64_t seed = first; seed < first + runs && failures < most; ++seed, ++ran) {
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >
+            budget_s)
+            break;
         const std::string replay = run_seed(seed, steps, false);
         if (replay.empty()) continue;
         ++failures;
@@ -84,7 +109,7 @@ TEST(session_model, random_sequences_keep_the_invariants) {
                  "session model: %llu sequences of %zu steps from seed %llu in %.1f s; steps "
                  "logged in %llu, privileged %llu, in a text %llu, forwarding %llu, on a local "
                  "link %llu; %llu filed, %llu texts sent\n",
-                 static_cast<unsigned long long>(runs), steps,
+                 static_cast<unsigned long long>(ran), steps,
                  static_cast<unsigned long long>(first), s,
                  static_cast<unsigned long long>(total.logged_in),
                  static_cast<unsigned long long>(total.privileged),
@@ -93,6 +118,41 @@ TEST(session_model, random_sequences_keep_the_invariants) {
                  static_cast<unsigned long long>(total.local_link),
                  static_cast<unsigned long long>(total.filed),
                  static_cast<unsigned long long>(total.markers));
+}
+
+// Sequences the model found failing, as it printed them, each with the
+// station of its seed: they keep passing.
+TEST(session_model, replays_of_faults_found) {
+    const memory_tmpdir tmp;
+    const struct {
+        uint64_t seed;
+        const char* what;
+        const char* replay;
+    } cases[] = {
+        {105473, "the pass a caller asks for with RFRF ends its login",
+         R"(  1. link lost and a new link in the same second
+  2. 5 s pass
+  3. caller: "LOGIN K5FAR+?"
+  4. caller: "LOGIN W1AAA+?"
+  5. caller: "RFRF+?"
+  6. operator: Tab k
+  7. operator: Tab k
+  8. caller: "LOGOUT+?")"},
+        {225531, "a pass the operator starts before the greeting has the link: no greeting follows",
+         R"(  1. operator: 'CANCEL 2+?' Enter
+  2. operator: Tab f 'W4PVC' Enter
+  3. link up (mailbox sending)
+  4. operator: Tab d
+  5. 5 s pass
+  6. 5 s pass)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<model_step> steps = model_parse(c.replay);
+        ASSERT_FALSE(steps.empty());
+        const model_result r = model_replay(c.seed, steps);
+        EXPECT_FALSE(r.failed) << model_describe(c.seed, steps, r);
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "forward/afwd.h"
 #include "forward/filing.h"
 #include "forward/transfer_state.h"
+#include "session/login.h"
 #include "session/mbo_state.h"
 #include "session/session_files.h"
 #include "session/user_rec.h"
@@ -105,6 +106,10 @@ void afaf_cmd(mbo_input& in) {
 void rfrf_cmd(mbo_input& in) {
     turn_lf(in);
     afwd_start();
+    // The caller's login ends with this station's pass: its end gives the
+    // partner command level again (receive_mode), a CNCN or the operator's
+    // mailbox switch leaves it at the login, which it must pass again.
+    if (core.fwd_call) end_login();
 }
 
 void afwd_session_install() {

@@ -86,8 +86,7 @@ void confirm_call(const char* call) {
     if (core.logged_in) {
         // Becoming another station ends the login under the old call: the
         // new one has yet to be confirmed, registered and checked.
-        core.logged_in = 0;
-        mbo.privileged = 0;
+        end_login();
         mbo.user_flags = 0;
         tmr.prompt_time = core.now;
     }
@@ -95,6 +94,12 @@ void confirm_call(const char* call) {
     std::snprintf(text, sizeof text, "Please Confirm Your Call '%s' - Yes/No+?", call);
     a_send(ID_NEVER, text);
     set_state(SS_NEW);
+}
+
+void end_login() {
+    core.logged_in = 0;
+    mbo.privileged = 0;
+    redraw.status_dirty = 1;
 }
 
 void new_answer(mbo_input& in) {

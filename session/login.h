@@ -26,6 +26,9 @@ void auto_login(const char* cmd);
 void login_cmd(mbo_input& in);
 // Asks the caller to confirm an unknown call sign (session state NEW).
 void confirm_call(const char* call);
+// The caller's login and rights end; who is on the link stays known (a
+// new call to confirm, this station's own pass to the caller).
+void end_login();
 // The caller's answer in state NEW.
 void new_answer(mbo_input& in);
 // Completes a login: rights, register stamp, the QRU/QTC report, SYSMSG.

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -63,8 +64,8 @@ struct model_user {
     bool registered;
 };
 constexpr model_user model_users[] = {
-    {"W1AAA", 0, true},  {"W2PRV", UF_PRIV, true}, {"N1BBS", UF_BBS, true},
-    {"K3BAR", UF_BARRED, true}, {"W4PVC", 0, true}, {"N0NEW", 0, false},
+    {"W1AAA", 0, true},         {"W2PRV", UF_PRIV, true}, {"N1BBS", UF_BBS, true},
+    {"K3BAR", UF_BARRED, true}, {"W4PVC", 0, true},       {"N0NEW", 0, false},
     {"K5FAR", 0, false},
 };
 constexpr const char* partner_call = "N1BBS";
@@ -101,8 +102,9 @@ struct model_ctl {
         if (all_tail.size() > 16) all_tail.erase(0, all_tail.size() - 16);
         // ZQnnnX in a text, ZSnnnX in a subject.
         const size_t n = all_tail.size();
-        if (n >= 6 && all_tail[n - 6] == 'Z' && (all_tail[n - 5] == 'Q' || all_tail[n - 5] == 'S') &&
-            all_tail[n - 1] == 'X' && std::isdigit(static_cast<unsigned char>(all_tail[n - 4])) &&
+        if (n >= 6 && all_tail[n - 6] == 'Z' &&
+            (all_tail[n - 5] == 'Q' || all_tail[n - 5] == 'S') && all_tail[n - 1] == 'X' &&
+            std::isdigit(static_cast<unsigned char>(all_tail[n - 4])) &&
             std::isdigit(static_cast<unsigned char>(all_tail[n - 3])) &&
             std::isdigit(static_cast<unsigned char>(all_tail[n - 2])) && on_marker)
             on_marker(std::stoi(all_tail.substr(n - 4, 3)), all_tail[n - 5] == 'S');
@@ -166,11 +168,11 @@ struct model_run_state : mail_test {
     std::mt19937_64 rng;
     std::map<int, marked> marks; // marker -> message
     int next_mark = 1;
-    std::set<std::string> claims;   // calls named since the last link ended
+    std::set<std::string> claims;         // calls named since the last link ended
     std::set<std::string> operator_named; // of those, the ones the operator typed
-    std::set<int32_t> acked;      // "Nr n Filed" seen
-    std::set<int32_t> cancelled;  // CANCEL n sent
-    int last_mark_sent = 0;       // the marker of the caller's last text line
+    std::set<int32_t> acked;              // "Nr n Filed" seen
+    std::set<int32_t> cancelled;          // CANCEL n sent
+    int last_mark_sent = 0;               // the marker of the caller's last text line
     int16_t prev_mode = LM_FEC;
     size_t base_fds = 0;
     std::string failure;
@@ -214,8 +216,7 @@ struct model_run_state : mail_test {
             std::snprintf(subject, sizeof subject, "Subject ZS%03dX", mark);
             std::snprintf(text, sizeof text, "Text ZQ%03dX", mark);
             marks[mark].number = put_msg(MS_AMTOR | m.type | MS_PENDING, m.to, m.from,
-                                         {subject, text},
-                                         m.type == MS_BULLETIN ? "#NENG.CT" : "");
+                                         {subject, text}, m.type == MS_BULLETIN ? "#NENG.CT" : "");
         }
         lnk.link_mode = LM_FEC;
         lnk.link_status = LS_SBY;
@@ -260,8 +261,7 @@ struct model_run_state : mail_test {
         for (int i = 0; i < 5000; ++i) {
             pass();
             const bool pumping = lnk.sending == 1 && (xfr.send_fp || xfr.xmit_fp);
-            if (!core.pass_busy && !pumping && !model_ctl::drop_due && !model_ctl::turn_due)
-                break;
+            if (!core.pass_busy && !pumping && !model_ctl::drop_due && !model_ctl::turn_due) break;
         }
     }
     // The main loop as it runs, idle waits included, for `seconds`.
@@ -291,6 +291,10 @@ struct model_run_state : mail_test {
         return std::strcmp(who, partner_call) == 0 &&
                (std::strcmp(m.to, "K5FAR") == 0 || std::strcmp(m.to, partner_call) == 0);
     }
+    bool privileged_call(const char* call) const {
+        const model_user* u = user_of(call);
+        return u && ((u->flags & UF_PRIV) || (st.privcall && std::strcmp(call, "W4PVC") == 0));
+    }
     void marker_sent(int mark, bool subject) {
         const auto it = marks.find(mark);
         const char* what = subject ? "subject" : "text";
@@ -302,8 +306,10 @@ struct model_run_state : mail_test {
         const mscb m = rec(it->second.number);
         if (m.number == 0) return; // gone from the directory: another invariant
         ++counts.markers;
-        if (mbo.privileged) return;
         const char* who = core.logged_in ? mbo.user_call : core.call_known ? core.remote_call : "";
+        // A privileged user may read everything (a read it asked for with
+        // its rights may still be going out as a pass ends them).
+        if (core.logged_in && privileged_call(who)) return;
         if (!may_receive(m, who))
             fail("private text sent: the " + std::string(what) + " of message " +
                  std::to_string(m.number) + " (to " + m.to + ", from " + m.from + ") went to '" +
@@ -327,12 +333,12 @@ struct model_run_state : mail_test {
         if (core.logged_in) {
             if (lnk.link_mode != LM_ARQ) fail("logged in with no link: " + std::string(call));
             if (!claims.count(call))
-                fail("identity: '" + std::string(call) +
-                     "' logged in, never named on this link");
+                fail("identity: '" + std::string(call) + "' logged in, never named on this link");
             // The station the operator named and forwards to is the
             // operator's choice; a caller's own login is checked.
             const bool chosen = operator_named.count(call) > 0;
-            if (u && (u->flags & UF_BARRED) && !chosen) fail("identity: barred call logged in: " + std::string(call));
+            if (u && (u->flags & UF_BARRED) && !chosen)
+                fail("identity: barred call logged in: " + std::string(call));
             if ((!u || !u->registered) && !settings.autoregister && !chosen)
                 fail("identity: unregistered call logged in without AUTOREGISTER: " +
                      std::string(call));
@@ -344,13 +350,13 @@ struct model_run_state : mail_test {
             fail("command level: state " + std::to_string(s) + " with nobody logged in (remote " +
                  call + ")");
         if (mbo.privileged) {
-            const bool priv = core.logged_in && u && ((u->flags & UF_PRIV) ||
-                                                      (st.privcall && std::strcmp(call, "W4PVC") == 0));
-            if (!priv) fail("privileges: '" + std::string(call) + "' is privileged");
+            if (!core.logged_in || !privileged_call(call))
+                fail("privileges: '" + std::string(call) + "' is privileged");
         }
         // Acknowledged messages: on disk, listed, their size.
         const std::string s_all = model_ctl::sent;
-        for (size_t at = s_all.find("Nr "); at != std::string::npos; at = s_all.find("Nr ", at + 1)) {
+        for (size_t at = s_all.find("Nr "); at != std::string::npos;
+             at = s_all.find("Nr ", at + 1)) {
             const int32_t n = std::atoi(s_all.c_str() + at + 3);
             if (n > 0 && s_all.compare(at + 3 + std::to_string(n).size(), 7, " Filed ") == 0)
                 counts.filed += acked.insert(n).second;
@@ -395,6 +401,15 @@ struct model_run_state : mail_test {
         if (s.mark && xfr.rfile) marks[s.mark].number = xfr.rfile_msg;
     }
 
+    // The controller reports a link: what it received of the last one goes.
+    static void set_link(int16_t mode, int16_t status, int sending) {
+        if (mode != LM_ARQ) model_ctl::rx.clear();
+        lnk.link_mode = mode;
+        lnk.link_status = status;
+        lnk.sending = static_cast<int16_t>(sending);
+        lnk.link_changed = 1;
+    }
+
     void apply(const model_step& s) {
         link_ended = false;
         model_ctl::sent.clear();
@@ -424,35 +439,21 @@ struct model_run_state : mail_test {
             kb.keys.clear();
             // A call dialled keeps its name across the link it ends.
             claim_calls(s.text, s.text.rfind("Tab ", 0) == 0);
-            if (s.mark && xfr.rfile) marks[s.mark].number = xfr.rfile_msg;
+            note_marker_line(s);
             settle();
             break;
         case MK_LINK_UP:
-            lnk.link_mode = LM_ARQ;
-            lnk.link_status = LS_IDL;
-            lnk.sending = s.flag;
-            lnk.link_changed = 1;
+            set_link(LM_ARQ, LS_IDL, s.flag);
             settle();
             break;
         case MK_LOST:
-            lnk.link_mode = LM_FEC;
-            lnk.link_status = LS_SBY;
-            lnk.sending = 0;
-            lnk.link_changed = 1;
-            model_ctl::rx.clear();
+            set_link(LM_FEC, LS_SBY, 0);
             settle();
             break;
         case MK_RELINK:
-            lnk.link_mode = LM_FEC;
-            lnk.link_status = LS_SBY;
-            lnk.sending = 0;
-            lnk.link_changed = 1;
-            model_ctl::rx.clear();
+            set_link(LM_FEC, LS_SBY, 0);
             pass();
-            lnk.link_mode = LM_ARQ;
-            lnk.link_status = LS_IDL;
-            lnk.sending = 1;
-            lnk.link_changed = 1;
+            set_link(LM_ARQ, LS_IDL, 1);
             settle();
             break;
         case MK_STATUS:
@@ -468,6 +469,23 @@ struct model_run_state : mail_test {
             break;
         }
         check();
+        static const bool show = std::getenv("HFMBX_MODEL_SHOW") != nullptr;
+        if (show) {
+            std::string out;
+            for (char c : model_ctl::sent) {
+                const unsigned char u = static_cast<unsigned char>(c);
+                char b[8];
+                std::snprintf(b, sizeof b, "<%02X>", u);
+                out += (u < 0x20 && c != '\n') || u >= 0x7F ? std::string(b) : std::string(1, c);
+            }
+            std::fprintf(stderr,
+                         "== %s\n%s\n   [state %d logged_in %d user '%s' remote '%s' known %d "
+                         "priv %d fwd %d mbo_on %d link %d/%d sending %d]\n",
+                         model_step_text(s).c_str(), out.c_str(), core.session_state,
+                         core.logged_in, mbo.user_call, core.remote_call, core.call_known,
+                         mbo.privileged, core.fwd_active, core.mbo_on, lnk.link_mode,
+                         lnk.link_status, lnk.sending);
+        }
     }
 
     // --- the generator --------------------------------------------------------
@@ -498,7 +516,7 @@ struct model_run_state : mail_test {
         model_step s;
         s.kind = MK_LINE;
         s.text = std::move(text);
-        s.mark = mark;
+        s.mark = mark ? mark : model_mark(s.text);
         return s;
     }
     model_step text_line(bool subject) {
@@ -536,8 +554,11 @@ struct model_run_state : mail_test {
         case 11:
         case 12:
         case 13: return line("SP " + a_call() + over);
-        case 14: return line(std::string(one_of({"SB ALL", "ST 06001", "SP K5FAR @ N1BBS"})) + over);
-        case 15: return line(std::string(one_of({"I", "H", "HELP", "T", "V", "EXPERT ON", "ERRLOG"})) + over);
+        case 14:
+            return line(std::string(one_of({"SB ALL", "ST 06001", "SP K5FAR @ N1BBS"})) + over);
+        case 15:
+            return line(std::string(one_of({"I", "H", "HELP", "T", "V", "EXPERT ON", "ERRLOG"})) +
+                        over);
         case 16: return line(std::string(one_of({"LOGOUT", "ZKJ"})) + over);
         case 17: return line(words.end_word);
         case 18: return line(words.eom_word);
@@ -555,25 +576,19 @@ struct model_run_state : mail_test {
         default: return line(std::string(one_of({"LOGIN", "SP", "R"})) + over);
         }
     }
-    model_step keys(const std::string& label, std::vector<uint16_t> ks, int mark = 0) {
+    // Keys as a label: Tab, Esc, Enter, F5..F10, a single character, or
+    // 'text' typed (see model_keys).
+    model_step keys(const std::string& label) {
         model_step s;
         s.kind = MK_KEYS;
         s.text = label;
-        s.keys = std::move(ks);
-        s.mark = mark;
+        s.keys = model_keys(label);
+        s.mark = model_mark(label);
         return s;
-    }
-    static std::vector<uint16_t> typed(const std::string& text) {
-        std::vector<uint16_t> k;
-        for (char c : text) k.push_back(c == '\r' ? static_cast<uint16_t>(K_ENTER) : key_of_char(static_cast<uint8_t>(c)));
-        return k;
     }
     model_step operator_keys() {
         const auto menu = [&](char c, const std::string& more = "") {
-            std::vector<uint16_t> k = {K_TAB, key_of_char(static_cast<uint8_t>(c))};
-            const std::vector<uint16_t> t = typed(more);
-            k.insert(k.end(), t.begin(), t.end());
-            return keys(std::string("Tab ") + c + (more.empty() ? "" : " '" + more + "'"), k);
+            return keys(std::string("Tab ") + c + (more.empty() ? "" : " '" + more + "' Enter"));
         };
         switch (pick(20)) {
         case 0:
@@ -581,36 +596,30 @@ struct model_run_state : mail_test {
         case 2: return menu('k');
         case 3: return menu('e');
         case 4: return menu('b');
-        case 5: return menu('c', a_call() + "\r");
-        case 6: return menu('f', a_call() + "\r");
+        case 5: return menu('c', a_call());
+        case 6: return menu('f', a_call());
         case 7: return menu(one_of({'i', 'z', 'g', 'w', 'r', 'a'}));
         case 8: return menu('{');
         case 9: return menu('}');
-        case 10: return keys("Esc", {K_ESC});
-        case 11: return keys("F9", {K_F9});
-        case 12: return keys("F10", {K_F10});
-        case 13: return keys("F5 (local ARQ link)", {K_F5});
-        case 14: {
-            static const uint16_t fk[] = {K_F6, K_F7, K_F8};
-            const size_t i = pick(3);
-            return keys("F" + std::to_string(6 + i), {fk[i]});
-        }
-        case 15: return menu('t', "x");
-        case 16: return menu('s', "NOFILE\r");
+        case 10: return keys("Esc");
+        case 11: return keys("F9");
+        case 12: return keys("F10");
+        case 13: return keys("F5");
+        case 14: return keys("F" + std::to_string(6 + pick(3)));
+        case 15: return keys("Tab t 'x'");
+        case 16: return menu('s', "NOFILE");
         default: {
             // A line typed: the caller's in the local session, sent otherwise.
-            if (core.console_mode == CM_MSGMGR) return keys("Esc", {K_ESC});
-            model_step c = caller_line();
-            if (c.text.find('\n') != std::string::npos || c.text.find('\r') != std::string::npos)
-                c.text = "TEXT";
+            if (core.console_mode == CM_MSGMGR) return keys("Esc");
+            const model_step c = caller_line();
             std::string t;
             for (char ch : c.text)
-                if (key_of_char(static_cast<uint8_t>(ch))) t += ch;
+                if (ch != '\'' && ch != '\r' && ch != '\n' && key_of_char(static_cast<uint8_t>(ch)))
+                    t += ch;
             // Markers only in the local session's lines (a caller's text);
             // the operator's own text on the air is no message.
-            if (core.console_mode != CM_LOCAL && c.mark) t = "TEXT";
-            std::vector<uint16_t> k = typed(t + "\r");
-            return keys("typed '" + t + "'", k, core.console_mode == CM_LOCAL ? c.mark : 0);
+            if (core.console_mode != CM_LOCAL && model_mark(t)) t = "TEXT";
+            return keys("'" + t + "' Enter");
         }
         }
     }
@@ -642,7 +651,8 @@ struct model_run_state : mail_test {
             s.kind = MK_RELINK;
         } else if (r < 83) {
             s.kind = MK_STATUS;
-            static const int16_t statuses[] = {LS_ERR, LS_RQR, LS_TFC, LS_IDL, LS_IDL, LS_OVR, LS_PHA};
+            static const int16_t statuses[] = {LS_ERR, LS_RQR, LS_TFC, LS_IDL,
+                                               LS_IDL, LS_OVR, LS_PHA};
             s.value = one_of(statuses);
             s.flag = pick(2) ? 1 : 0;
         } else if (r < 97) {
@@ -766,6 +776,108 @@ std::vector<model_step> model_shrink(uint64_t seed, std::vector<model_step> step
     return steps;
 }
 
+int model_mark(const std::string& t) {
+    for (size_t i = 0; i + 6 <= t.size(); ++i)
+        if (t[i] == 'Z' && (t[i + 1] == 'Q' || t[i + 1] == 'S') && t[i + 5] == 'X' &&
+            std::isdigit(static_cast<unsigned char>(t[i + 2])) &&
+            std::isdigit(static_cast<unsigned char>(t[i + 3])) &&
+            std::isdigit(static_cast<unsigned char>(t[i + 4])))
+            return std::stoi(t.substr(i + 2, 3));
+    return 0;
+}
+
+std::vector<uint16_t> model_keys(const std::string& label) {
+    static const struct {
+        const char* name;
+        uint16_t key;
+    } named[] = {{"Tab", K_TAB}, {"Esc", K_ESC}, {"Enter", K_ENTER}, {"F5", K_F5},  {"F6", K_F6},
+                 {"F7", K_F7},   {"F8", K_F8},   {"F9", K_F9},       {"F10", K_F10}};
+    std::vector<uint16_t> k;
+    for (size_t at = 0; at < label.size();) {
+        if (label[at] == ' ') {
+            ++at;
+            continue;
+        }
+        if (label[at] == '\'') {
+            const size_t end = label.find('\'', at + 1);
+            for (size_t i = at + 1; i < std::min(end, label.size()); ++i)
+                k.push_back(key_of_char(static_cast<uint8_t>(label[i])));
+            at = end == std::string::npos ? label.size() : end + 1;
+            continue;
+        }
+        const size_t end = std::min(label.find(' ', at), label.size());
+        const std::string word = label.substr(at, end - at);
+        at = end;
+        if (word.size() == 1) {
+            k.push_back(key_of_char(static_cast<uint8_t>(word[0])));
+            continue;
+        }
+        for (const auto& n : named)
+            if (word == n.name) k.push_back(n.key);
+    }
+    return k;
+}
+
+std::vector<model_step> model_parse(const std::string& replay) {
+    std::vector<model_step> steps;
+    size_t at = 0;
+    while (at < replay.size()) {
+        size_t end = replay.find('\n', at);
+        if (end == std::string::npos) end = replay.size();
+        std::string l = replay.substr(at, end - at);
+        at = end + 1;
+        const size_t b = l.find_first_not_of(' ');
+        if (b == std::string::npos) continue;
+        l.erase(0, b);
+        const size_t dot = l.find(". ");
+        if (dot == std::string::npos || l.find_first_not_of("0123456789") != dot) continue;
+        l.erase(0, dot + 2);
+        model_step s;
+        long long v = 0;
+        char word[16] = "";
+        if (l.rfind("caller: \"", 0) == 0) {
+            s.kind = MK_LINE;
+            const std::string q = l.substr(9, l.size() - 10);
+            for (size_t i = 0; i < q.size(); ++i) {
+                if (q[i] == '\\' && i + 3 < q.size() + 0 && q[i + 1] == 'x') {
+                    s.text += static_cast<char>(std::stoi(q.substr(i + 2, 2), nullptr, 16));
+                    i += 3;
+                } else {
+                    s.text += q[i];
+                }
+            }
+            s.mark = model_mark(s.text);
+        } else if (l.rfind("operator: ", 0) == 0) {
+            s.kind = MK_KEYS;
+            s.text = l.substr(10);
+            s.keys = model_keys(s.text);
+            s.mark = model_mark(s.text);
+        } else if (l.rfind("link up", 0) == 0) {
+            s.kind = MK_LINK_UP;
+            s.flag = l.find("mailbox sending") != std::string::npos;
+        } else if (l == "link lost") {
+            s.kind = MK_LOST;
+        } else if (l.rfind("link lost and", 0) == 0) {
+            s.kind = MK_RELINK;
+        } else if (std::sscanf(l.c_str(), "controller: status %3s", word) == 1) {
+            s.kind = MK_STATUS;
+            for (int i = 0; i < 8; ++i)
+                if (std::strcmp(word, status_name(i)) == 0) s.value = i;
+            s.flag = l.find("mailbox sending") != std::string::npos;
+        } else if (std::sscanf(l.c_str(), "clock set %lld s", &v) == 1) {
+            s.kind = MK_CLOCK;
+            s.value = v;
+        } else if (std::sscanf(l.c_str(), "%lld s pass", &v) == 1) {
+            s.kind = MK_WAIT;
+            s.value = v;
+        } else {
+            continue;
+        }
+        steps.push_back(s);
+    }
+    return steps;
+}
+
 std::string model_step_text(const model_step& s) {
     char b[160];
     switch (s.kind) {
@@ -773,7 +885,7 @@ std::string model_step_text(const model_step& s) {
         std::string t;
         for (char c : s.text) {
             const unsigned char u = static_cast<unsigned char>(c);
-            if (u < 0x20 || u >= 0x7F) {
+            if (u < 0x20 || u >= 0x7F || c == '\\' || c == '"') {
                 std::snprintf(b, sizeof b, "\\x%02X", u);
                 t += b;
             } else {
@@ -783,7 +895,8 @@ std::string model_step_text(const model_step& s) {
         return "caller: \"" + t + "\"";
     }
     case MK_KEYS: return "operator: " + s.text;
-    case MK_LINK_UP: return std::string("link up (") + (s.flag ? "mailbox sending)" : "caller sending)");
+    case MK_LINK_UP:
+        return std::string("link up (") + (s.flag ? "mailbox sending)" : "caller sending)");
     case MK_LOST: return "link lost";
     case MK_RELINK: return "link lost and a new link in the same second";
     case MK_STATUS:
@@ -791,7 +904,8 @@ std::string model_step_text(const model_step& s) {
                       s.flag ? "mailbox sending" : "caller sending");
         return b;
     case MK_WAIT: return std::to_string(s.value) + " s pass";
-    case MK_CLOCK: return "clock set " + std::string(s.value > 0 ? "+" : "") + std::to_string(s.value) + " s";
+    case MK_CLOCK:
+        return "clock set " + std::string(s.value > 0 ? "+" : "") + std::to_string(s.value) + " s";
     }
     return "?";
 }
@@ -806,7 +920,6 @@ std::string model_describe(uint64_t seed, const std::vector<model_step>& steps,
            (st.privcall ? ", PRIVCALL=W4PVC" : "") + (st.autolog_off ? ", AUTOLOG=0" : "") + "\n";
     for (size_t i = 0; i < steps.size(); ++i)
         out += "  " + std::to_string(i + 1) + ". " + model_step_text(steps[i]) + "\n";
-    if (r.failed)
-        out += "after step " + std::to_string(r.failed_at + 1) + ": " + r.what + "\n";
+    if (r.failed) out += "after step " + std::to_string(r.failed_at + 1) + ": " + r.what + "\n";
     return out;
 }

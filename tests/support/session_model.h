@@ -18,14 +18,14 @@ struct model_station {
 };
 
 enum model_step_kind : uint8_t {
-    MK_LINE,     // a caller's line
-    MK_KEYS,     // operator keys
-    MK_LINK_UP,  // a station links
-    MK_LOST,     // the link is lost
-    MK_RELINK,   // lost and a new link within the same second
-    MK_STATUS,   // the controller reports a link status and the turn
-    MK_WAIT,     // seconds pass through the main loop
-    MK_CLOCK,    // the clock is set by `value` seconds
+    MK_LINE,    // a caller's line
+    MK_KEYS,    // operator keys
+    MK_LINK_UP, // a station links
+    MK_LOST,    // the link is lost
+    MK_RELINK,  // lost and a new link within the same second
+    MK_STATUS,  // the controller reports a link status and the turn
+    MK_WAIT,    // seconds pass through the main loop
+    MK_CLOCK,   // the clock is set by `value` seconds
 };
 
 struct model_step {
@@ -66,5 +66,13 @@ std::vector<model_step> model_shrink(uint64_t seed, std::vector<model_step> step
 // Readable replay: the station, the steps numbered, the failure.
 std::string model_describe(uint64_t seed, const std::vector<model_step>& steps,
                            const model_result& r);
-// One step as text.
+// One step as text, and back: a replay as printed (numbered lines, a
+// station line and a failure line are skipped) gives its steps again.
 std::string model_step_text(const model_step& s);
+std::vector<model_step> model_parse(const std::string& replay);
+// The keys of a label: Tab, Esc, Enter, F5..F10, a single character, or
+// 'text' typed, separated by blanks.
+std::vector<uint16_t> model_keys(const std::string& label);
+// The message marker in a text (ZQnnnX in a message text, ZSnnnX in a
+// subject): nnn, or 0.
+int model_mark(const std::string& text);
