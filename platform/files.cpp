@@ -30,7 +30,8 @@ void files_install(host_files* f) {
 }
 
 bool fake_files::fails(int count, int at) {
-    if (at <= 0 || count < at || (count > at && !and_later)) return false;
+    const bool dead = all_later && failed > 0;
+    if (!dead && (at <= 0 || count < at || (count > at && !and_later))) return false;
     ++failed;
     errno = error;
     return true;

@@ -33,6 +33,7 @@ class fake_files : public host_files {
     // The call that fails; 0: none.
     int fail_write = 0, fail_sync = 0, fail_rename = 0, fail_link = 0, fail_remove = 0;
     bool and_later = false; // the calls after it fail too (a disk that stays full)
+    bool all_later = false; // after it every call of every kind fails (a disk that died)
     int error = ENOSPC;
     bool no_links = false; // a file system without hard links: every link fails (EPERM)
     int writes = 0, syncs = 0, renames = 0, links = 0, removes = 0; // calls made so far

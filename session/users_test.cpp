@@ -369,6 +369,10 @@ TEST_F(Users, RewriteOnAFailingDiskLeavesTheRegisterWhole) {
     row.op = [] { user_close(); };
     row.check = [&](const fake_files& disk, bool restarted, const station_found&) {
         EXPECT_FALSE(restarted);
+        // Removed, unless the disk died and refuses that too.
+        if (!disk.all_later) {
+            EXPECT_FALSE(fs::exists("USRSCR.S$"));
+        }
         if (file_bytes() == before && disk.failed) return;
         const auto now = file_calls();
         EXPECT_EQ(now.size(), 900u);

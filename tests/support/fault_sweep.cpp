@@ -19,8 +19,10 @@ const fault_kind fault_kinds[5] = {{"write", &fake_files::fail_write, &fake_file
                                    {"rename", &fake_files::fail_rename, &fake_files::renames},
                                    {"link", &fake_files::fail_link, &fake_files::links},
                                    {"remove", &fake_files::fail_remove, &fake_files::removes}};
-const fault_mode fault_modes[3] = {
-    {"EIO", EIO, false}, {"ENOSPC", ENOSPC, false}, {"full from then on", ENOSPC, true}};
+const fault_mode fault_modes[4] = {{"EIO", EIO, false, false},
+                                   {"ENOSPC", ENOSPC, false, false},
+                                   {"full from then on", ENOSPC, true, false},
+                                   {"dead from then on", EIO, true, true}};
 
 bool run_on(fake_files& disk, const std::function<void()>& op) {
     bool restarted = false;
@@ -108,7 +110,6 @@ void check_next_number(const station_found& found) {
 void check_register(const station_expect& e) {
     const std::string reg = file_text("USERS.VRD");
     EXPECT_EQ(reg.size() % USER_REC_SIZE, 0u) << "USERS.VRD: a torn record";
-    EXPECT_FALSE(std::filesystem::exists("USRSCR.S$"));
     std::set<std::string> on_disk;
     for (size_t i = 0; i + USER_REC_SIZE <= reg.size(); i += USER_REC_SIZE) {
         user_rec r;
@@ -144,7 +145,7 @@ station_found check_after_restart(const station_expect& e) {
 }
 
 bool restarted_and_logged(const fake_files& disk, bool restarted, const station_found& found) {
-    return restarted && (found.errlog || disk.and_later);
+    return restarted && (found.errlog || disk.and_later || disk.all_later);
 }
 
 int sweep(const sweep_row& row) {
@@ -162,7 +163,18 @@ int sweep(const sweep_row& row) {
                 disk.*k.fail = at;
                 disk.error = md.error;
                 disk.and_later = md.and_later;
+                disk.all_later = md.all_later;
                 const bool restarted = run_on(disk, row.op);
+                if (md.and_later && disk.failed) {
+                    // The program starts again on the disk that is still full.
+                    run_on(disk, [] {
+                        store_reset();
+                        users_reset();
+                        recover_mcf();
+                        open_mcf();
+                        if (std::filesystem::exists("USERS.VRD")) user_open();
+                    });
+                }
                 const station_found found = check_after_restart(e);
                 if (row.check) row.check(disk, restarted, found);
                 if (testing::Test::HasFailure()) return steps;

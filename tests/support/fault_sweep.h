@@ -1,6 +1,7 @@
 // Fault sweeps: an operation that changes the station's files is run on a
 // disk that fails its k-th write, sync, rename, link or remove (with EIO,
-// with ENOSPC, and with a disk that stays full from that call on), for every
+// with ENOSPC, with a disk that stays full from that call on, and with one
+// that dies there: every later call of every kind fails), for every
 // k until the operation runs clean. After each run the station starts afresh
 // (recover_mcf, open_mcf, user_open) and must hold: every message that was to
 // stay listed, readable, of the size its record says; no number on two
@@ -29,8 +30,9 @@ struct fault_mode {
     const char* name;
     int error;
     bool and_later;
+    bool all_later;
 };
-extern const fault_mode fault_modes[3];
+extern const fault_mode fault_modes[4];
 
 // `op` with `disk` installed; an err_log or a fatal error ends it as a
 // restart would. True when it ended so.
@@ -55,7 +57,8 @@ struct station_found {
 station_found check_after_restart(const station_expect& e);
 
 // A failure the program restarted for and wrote to ERRLOG (on a disk that
-// stays full ERRLOG cannot be written: the line goes to the standard error).
+// stays full or died ERRLOG cannot be written: the line goes to the standard
+// error).
 bool restarted_and_logged(const fake_files& disk, bool restarted, const station_found& found);
 
 // The message texts and flags of every record in MSDIR.VRD as on disk.
