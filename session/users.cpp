@@ -193,7 +193,10 @@ int16_t user_add(char* out) {
     // free record and be lost at the next rewrite.
     if (!users.users_fp || !user_call_used(call) || std::strlen(call) < 4) return 0;
     int64_t pos = users.end_pos;
-    if (!write_at(pos, users.user_rec)) return 0;
+    if (!write_at(pos, users.user_rec)) {
+        err_log("In user_add () write failure");
+        return 0;
+    }
     user_index_entry e;
     copy_cut(e.call, call, USER_CALL_SIZE);
     e.pos = pos;

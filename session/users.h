@@ -52,7 +52,9 @@ int16_t find_user(char* call, char* out);
 // Registers a new user with all flags 0, stamped now. The call is cut to 7.
 void user_register(char* call, char* out);
 // Appends the buffer as a new user. 1 added, 0 not (known, or a call that
-// is too short or does not start with a letter or digit, or a write error).
+// is too short or does not start with a letter or digit). A failed write goes
+// to err_log: a caller is never greeted as registered when the register
+// does not hold the call.
 int16_t user_add(char* out);
 // Writes the buffer back over the record last found (and committed); nothing
 // when the last lookup found nothing. A failed write goes to err_log.

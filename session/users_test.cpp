@@ -1,4 +1,5 @@
 // The user register on real files in a scratch station directory.
+#include "program/err_log_instead.h"
 #include "program/reset.h"
 #include "session/users.h"
 
@@ -421,13 +422,22 @@ struct flaky_file {
     }
 };
 
+// The failure is reported (err_log; here handed on as a tool would take it,
+// without the restart).
 TEST_F(Users, OneFailedWriteDoesNotStopLaterRegistrations) {
     user_open();
     std::fclose(users.users_fp);
     flaky_file disk;
     users.users_fp = disk.open();
+    static std::string reported;
+    err_log_instead = [](const char* text) {
+        reported = text;
+        throw process_exit{0};
+    };
     char out[7], first[] = "K1ABC", second[] = "W1AW";
-    user_register(first, out);
+    EXPECT_THROW(user_register(first, out), process_exit);
+    err_log_instead = nullptr;
+    EXPECT_EQ(reported, "In user_add () write failure");
     EXPECT_EQ(user_count(), 0); // the write failed: not registered
     user_register(second, out);
     EXPECT_EQ(user_count(), 1);

@@ -1,15 +1,18 @@
 // The caller's durable operations in the fault sweep (see
 // tests/support/fault_sweep.h), through the session as a caller drives them:
 // filing a message (SP), filing a forwarded one (a partner's AFAF), the
-// filing of a message whose link was lost, and CANCEL. A failure is
+// filing of a message whose link was lost, CANCEL, and the registration of a
+// new caller. A failure is
 // reported, and never taken as done: "Filed" goes out only for a message that
 // is listed and whole after a fresh start, "Msg Cancelled" only for a record
-// cancelled on disk.
+// cancelled on disk, a login as a registered user only for a call in the
+// register.
 #include "core/settings.h"
 #include "core/state.h"
 #include "forward/transfer_state.h"
 #include "session/login.h"
 #include "session/user_rec.h"
+#include "session/users.h"
 #include "store/msdir.h"
 #include "tests/support/fault_sweep.h"
 #include "tests/support/mail.h"
@@ -19,14 +22,14 @@
 
 namespace {
 
-struct filing_sweep : mail_test {
+struct caller_sweep : mail_test {
     std::string out;     // what the caller was sent during the operation
     int32_t opened = 0;  // the number of the message the operation opened
     int32_t own = 0;     // a message the caller W1XYZ sent
     int32_t pending = 0; // a message waiting for W1XYZ
 
     // Two messages on file, the caller W1XYZ and the partner N1XYZ
-    // registered, `who` logged in.
+    // registered, `who` logged in (null: nobody).
     station_expect build(const char* who) {
         restart();
         lnk.sending = 1;
@@ -34,7 +37,7 @@ struct filing_sweep : mail_test {
         add_user("W1XYZ");
         own = put_msg(MS_AMTOR | MS_PRIVATE | MS_PENDING, "K1ABC", "W1XYZ", {"Mine", "Body"});
         pending = put_msg(MS_AMTOR | MS_PRIVATE | MS_PENDING, "W1XYZ", "K1ABC", {"Yours", "Body"});
-        log_in(who);
+        if (who) log_in(who);
         out.clear();
         opened = 0;
         station_expect e;
@@ -80,7 +83,7 @@ struct filing_sweep : mail_test {
     }
 };
 
-TEST_F(filing_sweep, a_callers_message) {
+TEST_F(caller_sweep, a_callers_message) {
     sweep_row row;
     row.name = "SP";
     row.build = [this] { return build("W1XYZ"); };
@@ -94,7 +97,7 @@ TEST_F(filing_sweep, a_callers_message) {
     EXPECT_GT(sweep(row), 0);
 }
 
-TEST_F(filing_sweep, a_forwarded_message) {
+TEST_F(caller_sweep, a_forwarded_message) {
     sweep_row row;
     row.name = "AFAF";
     row.build = [this] { return build("N1XYZ"); };
@@ -108,7 +111,7 @@ TEST_F(filing_sweep, a_forwarded_message) {
     EXPECT_GT(sweep(row), 0);
 }
 
-TEST_F(filing_sweep, the_message_of_a_lost_link) {
+TEST_F(caller_sweep, the_message_of_a_lost_link) {
     sweep_row row;
     row.name = "link lost";
     row.build = [this] {
@@ -123,7 +126,7 @@ TEST_F(filing_sweep, the_message_of_a_lost_link) {
     EXPECT_GT(sweep(row), 0);
 }
 
-TEST_F(filing_sweep, cancel) {
+TEST_F(caller_sweep, cancel) {
     sweep_row row;
     row.name = "CANCEL";
     row.build = [this] { return build("W1XYZ"); };
@@ -141,6 +144,28 @@ TEST_F(filing_sweep, cancel) {
         }
         if (!cancelled) {
             EXPECT_TRUE(restarted_and_logged(d, r, f)) << "failure not reported";
+        }
+    };
+    EXPECT_GT(sweep(row), 0);
+}
+
+TEST_F(caller_sweep, registering_a_new_caller) {
+    sweep_row row;
+    row.name = "registration";
+    row.build = [this] { return build(nullptr); };
+    row.op = [this] { lines({"LOGIN N0NEW+?", "YES+?"}); };
+    row.check = [this](const fake_files& d, bool r, const station_found& f) {
+        out += sent();
+        char call[8] = "N0NEW", cut[8];
+        const bool registered = find_user(call, cut);
+        if (!d.failed) {
+            EXPECT_FALSE(r);
+            EXPECT_TRUE(registered);
+            EXPECT_NE(out.find("N0NEW de K9ABC"), std::string::npos) << out;
+            return;
+        }
+        if (!registered) {
+            EXPECT_TRUE(restarted_and_logged(d, r, f)) << "failure not reported: " << out;
         }
     };
     EXPECT_GT(sweep(row), 0);
