@@ -229,9 +229,16 @@ bool recover_mcf() {
     // The finished new directory first: it was synced before any rename.
     // A change made whose folder sync failed still counts: the name is
     // there, and the file it came from was whole.
+    // One that fails leaves the files as they were for the next start: the
+    // restart comes before open_mcf could make an empty directory in its
+    // place, which no later start would recover.
     if (t >= 0) {
-        if (t < last && !set_header_number(temp_name, last)) return false;
-        return dos_rename_entry(temp_name, dir_name) != entry_change::failed;
+        if ((t < last && !set_header_number(temp_name, last)) ||
+            dos_rename_entry(temp_name, dir_name) == entry_change::failed)
+            err_log("In recover_mcf () MSDIR.VRD not made again from TEMPMSCF.VRD");
+        return true;
     }
-    return keep_as(old_name, dir_name) != entry_change::failed;
+    if (keep_as(old_name, dir_name) == entry_change::failed)
+        err_log("In recover_mcf () MSDIR.VRD not made again from MSDIR.OLD");
+    return true;
 }

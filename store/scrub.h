@@ -55,5 +55,6 @@ scrub_result scrubup_mscf();
 // At start-up, before open_mcf: when MSDIR.VRD is missing but a scrub left
 // TEMPMSCF.VRD or MSDIR.OLD, the directory is made again from it (the
 // finished new one first) with the higher of their last numbers, so that no
-// number is issued twice. True when it recovered one.
+// number is issued twice. True when it recovered one. A recovery that fails
+// goes to err_log, before open_mcf could put an empty directory in its place.
 bool recover_mcf();

@@ -123,4 +123,50 @@ TEST_F(scrub_sweep, every_single_failing_step_of_a_status_change_is_reported_and
     }
 }
 
+// The start of a station whose MSDIR.VRD is missing after a scrub cut short
+// (recover_mcf, then open_mcf, as the program starts): from the finished
+// new directory TEMPMSCF.VRD, or from MSDIR.OLD. Whichever call fails, no
+// message is lost from the directory: what recovery could not do is done at
+// the next start, never replaced by an empty directory.
+TEST_F(scrub_sweep, every_failing_step_of_a_recovery_keeps_every_message) {
+    struct from {
+        const char* name;
+        bool scrubbed; // TEMPMSCF.VRD, the scrub's new directory; else MSDIR.OLD only
+    } const froms[] = {{"recovery from TEMPMSCF.VRD", true}, {"recovery from MSDIR.OLD", false}};
+    for (const from& fr : froms)
+        for (bool no_links : {false, true}) {
+            sweep_row row;
+            row.name = fr.name;
+            row.no_links = no_links;
+            row.build = [this, &fr] {
+                station_expect e = build();
+                if (fr.scrubbed) {
+                    scrubup_mscf();
+                    close_mcf();
+                    std::filesystem::rename("MESSAGES/MSDIR.VRD", "MESSAGES/TEMPMSCF.VRD");
+                } else {
+                    close_mcf();
+                    std::filesystem::rename("MESSAGES/MSDIR.VRD", "MESSAGES/MSDIR.OLD");
+                    for (const auto& t : e.texts) e.kept.insert(t.first);
+                }
+                store_reset();
+                return e;
+            };
+            row.op = [] {
+                recover_mcf();
+                open_mcf();
+            };
+            row.check = [&fr](const fake_files& disk, bool restarted, const station_found& f) {
+                EXPECT_EQ(f.listed.size(), fr.scrubbed ? 3u : 7u);
+                if (restarted) {
+                    EXPECT_TRUE(restarted_and_logged(disk, restarted, f));
+                }
+                if (!disk.failed) {
+                    EXPECT_FALSE(restarted);
+                }
+            };
+            EXPECT_GT(sweep(row), 0);
+        }
+}
+
 } // namespace
