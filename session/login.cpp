@@ -90,7 +90,7 @@ void confirm_call(const char* call) {
         mbo.user_flags = 0;
         tmr.prompt_time = core.now;
     }
-    char text[80];
+    char text[96]; // the remote call field is wider than a call
     std::snprintf(text, sizeof text, "Please Confirm Your Call '%s' - Yes/No+?", call);
     a_send(ID_NEVER, text);
     set_state(SS_NEW);

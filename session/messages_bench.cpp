@@ -1,7 +1,9 @@
-// Messages on the air against a station of 100,000 messages and 10,000
-// users: the L list of one caller (from the start, and from its mark), RN
-// for a caller with 100 new messages, and filing one message (number,
-// record, file, syncs).
+// Messages on the air against a large station: 100,000 messages and 10,000
+// users, and 1,000,000 messages and 100,000 users (the argument). The L list
+// of one caller (from the start, from its mark, and a full scan that lists
+// nothing), LB, RN for a caller with 100 new messages, and filing one
+// message (number, record, file, syncs); against the floor of any full scan,
+// reading MSDIR.VRD in order from the page cache.
 #include "controller/ctl.h"
 #include "core/fields.h"
 #include "core/settings.h"
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,8 +34,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int32_t msg_total = 100000;
-constexpr int user_total = 10000;
 constexpr int new_for_caller = 100;
 const char* const caller = "W1XYZ";
 
@@ -42,13 +43,17 @@ std::string user_call(int k) {
     return call;
 }
 
-// A station: USERS.VRD of 10,000 users (the caller among them), a directory
-// of 100,000 messages between them, about one in 1,000 to or from the
-// caller, the last 100 to the caller pending; a text file for each of the
-// caller's messages.
+// A station: USERS.VRD of msg_total / 10 users (the caller among them), a
+// directory of msg_total messages between them, about one in 1,000 to or
+// from the caller, the last 100 to the caller pending, one in 1,000 a
+// bulletin and about one in 1,000 NTS traffic, the rest private mail of
+// others (the nightly scrub keeps old bulletins few); a text file for each
+// of the caller's messages.
 struct station {
     fs::path home, dir;
-    station() {
+    int32_t msg_total;
+    explicit station(int32_t msgs) : msg_total(msgs) {
+        const int user_total = msgs / 10;
         home = fs::current_path();
         dir = fs::temp_directory_path() /
               ("hfmbx-bench-msgs-" + std::to_string(std::random_device{}()));
@@ -86,9 +91,9 @@ struct station {
         for (int32_t i = 1; i <= msg_total; ++i) {
             const bool recent = i > msg_total - new_for_caller;
             const bool mine = recent || i % 1000 == 0;
-            const uint16_t type = i % 5 == 0 && !mine    ? MS_BULLETIN
-                                  : i % 17 == 0 && !mine ? MS_TRAFFIC
-                                                         : MS_PRIVATE;
+            const uint16_t type = i % 1000 == 500 && !mine ? MS_BULLETIN
+                                  : i % 997 == 0 && !mine  ? MS_TRAFFIC
+                                                           : MS_PRIVATE;
             const uint16_t status = recent ? MS_PENDING : MS_FORWARDED;
             const std::string to = mine ? caller : user_call(someone(rng));
             const std::string from = user_call(someone(rng));
@@ -122,9 +127,18 @@ struct station {
     }
 };
 
-station& the_station() {
-    static station s;
-    return s;
+// One station at a time, built when a benchmark asks for another size.
+station& the_station(int32_t msgs) {
+    static std::unique_ptr<station> s;
+    if (!s || s->msg_total != msgs) {
+        s.reset();
+        s = std::make_unique<station>(msgs);
+    }
+    return *s;
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(100000)->Arg(1000000);
 }
 
 mbo_input command(const char* text) {
@@ -135,9 +149,23 @@ mbo_input command(const char* text) {
     return in;
 }
 
+// The floor: MSDIR.VRD read in order in 64 KB blocks, from the page cache.
+void BM_sequential_read(benchmark::State& state) {
+    the_station(static_cast<int32_t>(state.range(0)));
+    std::vector<char> buf(64 * 1024);
+    for (auto _ : state) {
+        std::FILE* f = std::fopen("MESSAGES/MSDIR.VRD", "rb");
+        size_t total = 0, got;
+        while ((got = std::fread(buf.data(), 1, buf.size(), f)) > 0) total += got;
+        std::fclose(f);
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_sequential_read)->Apply(sizes)->Unit(benchmark::kMillisecond);
+
 // L 0: every message of the caller, newest first, into AMSCBS.VRM.
 void BM_l_list_all(benchmark::State& state) {
-    the_station();
+    the_station(static_cast<int32_t>(state.range(0)));
     for (auto _ : state) {
         mbo_input in = command("L 0");
         l_cmd(in);
@@ -145,23 +173,63 @@ void BM_l_list_all(benchmark::State& state) {
         close_files();
     }
 }
-BENCHMARK(BM_l_list_all)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_l_list_all)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
-// L from the caller's mark, 100 messages before the end.
-void BM_l_list_from_mark(benchmark::State& state) {
-    the_station();
+// L from a number above every message: the whole directory read, nothing listed.
+void BM_l_list_nothing(benchmark::State& state) {
+    const int32_t n = static_cast<int32_t>(state.range(0));
+    the_station(n);
+    const std::string cmd = "L " + std::to_string(n + 1);
     for (auto _ : state) {
-        mbo_input in = command("L 99900");
+        mbo_input in = command(cmd.c_str());
         l_cmd(in);
         benchmark::DoNotOptimize(xfr.send_fp);
         close_files();
     }
 }
-BENCHMARK(BM_l_list_from_mark)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_l_list_nothing)->Apply(sizes)->Unit(benchmark::kMillisecond);
+
+// LTO of a call no message is addressed to: a full scan that lists nothing.
+void BM_lto_nobody(benchmark::State& state) {
+    the_station(static_cast<int32_t>(state.range(0)));
+    for (auto _ : state) {
+        mbo_input in = command("LTO NOBODY");
+        lto_cmd(in);
+        benchmark::DoNotOptimize(xfr.send_fp);
+        close_files();
+    }
+}
+BENCHMARK(BM_lto_nobody)->Apply(sizes)->Unit(benchmark::kMillisecond);
+
+// L from the caller's mark, 100 messages before the end.
+void BM_l_list_from_mark(benchmark::State& state) {
+    const int32_t n = static_cast<int32_t>(state.range(0));
+    the_station(n);
+    const std::string cmd = "L " + std::to_string(n - 100);
+    for (auto _ : state) {
+        mbo_input in = command(cmd.c_str());
+        l_cmd(in);
+        benchmark::DoNotOptimize(xfr.send_fp);
+        close_files();
+    }
+}
+BENCHMARK(BM_l_list_from_mark)->Apply(sizes)->Unit(benchmark::kMillisecond);
+
+// LB 0: every bulletin (one message in five), newest first.
+void BM_lb_list_all(benchmark::State& state) {
+    the_station(static_cast<int32_t>(state.range(0)));
+    for (auto _ : state) {
+        mbo_input in = command("LB 0");
+        lb_cmd(in);
+        benchmark::DoNotOptimize(xfr.send_fp);
+        close_files();
+    }
+}
+BENCHMARK(BM_lb_list_all)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
 // RN with 100 new messages: the search and the first of ten opened.
 void BM_rn_100_new(benchmark::State& state) {
-    the_station();
+    the_station(static_cast<int32_t>(state.range(0)));
     for (auto _ : state) {
         core.session_state = SS_OPN;
         mbo_input in = command("RN");
@@ -171,12 +239,12 @@ void BM_rn_100_new(benchmark::State& state) {
     }
     core.session_state = SS_OPN;
 }
-BENCHMARK(BM_rn_100_new)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_rn_100_new)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
 // Filing one message: the number, the record, the file with a few lines,
 // the syncs, the completed record, the acknowledgement.
 void BM_file_one_message(benchmark::State& state) {
-    the_station();
+    the_station(static_cast<int32_t>(state.range(0)));
     for (auto _ : state) {
         core.session_state = SS_OPN;
         std::memset(xfr.send_fields, 0, sizeof xfr.send_fields);
@@ -190,6 +258,6 @@ void BM_file_one_message(benchmark::State& state) {
         if (xfr.rfile || core.session_state != SS_OPN) state.SkipWithError("not filed");
     }
 }
-BENCHMARK(BM_file_one_message)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_file_one_message)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
 } // namespace

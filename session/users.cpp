@@ -28,6 +28,15 @@ bool entry_less(const user_index_entry& a, const user_index_entry& b) {
     return call_less(a, b.call);
 }
 
+// The call's 8 bytes as one number in byte order: for calls with zeros
+// after their end, comparing keys is comparing the calls as strcmp does.
+uint64_t call_key(const user_index_entry& e) {
+    static_assert(sizeof e.call == 8);
+    uint64_t k = 0;
+    for (int i = 0; i < 8; ++i) k = k << 8 | static_cast<unsigned char>(e.call[i]);
+    return k;
+}
+
 // Index of the first entry for `call`, or -1.
 long index_find(const char* call) {
     auto& ix = users.user_index;
@@ -101,32 +110,44 @@ void user_open() {
     users.user_pos = -1;
     users.user_rec = user_rec{};
 
-    std::vector<unsigned char> data;
+    // Read a block at a time and indexed as it comes: the register is never
+    // held in memory whole (a hundred thousand users are 2 MB).
     unsigned char chunk[USER_REC_SIZE * 512];
+    std::fseek(fp, 0, SEEK_END);
+    const long size = std::ftell(fp);
+    if (size > 0) users.user_index.reserve(static_cast<size_t>(size) / USER_REC_SIZE + 64);
     std::fseek(fp, 0, SEEK_SET);
-    while (size_t n = std::fread(chunk, 1, sizeof chunk, fp))
-        data.insert(data.end(), chunk, chunk + n);
+    size_t total = 0;
+    while (size_t n = std::fread(chunk, 1, sizeof chunk, fp)) {
+        for (size_t off = 0; off + USER_REC_SIZE <= n; off += USER_REC_SIZE) {
+            user_rec r;
+            user_decode(chunk + off, r);
+            const int64_t pos = static_cast<int64_t>(total + off);
+            if (!user_call_used(r.call)) {
+                users.user_dirty = 1;
+                continue;
+            }
+            user_index_entry e{}; // zero after the call: call_key below relies on it
+            copy_cut(e.call, r.call, USER_CALL_SIZE);
+            e.pos = pos;
+            users.user_index.push_back(e);
+        }
+        total += n;
+    }
     // A register read only in part would lose the unread users at the rewrite.
     if (std::ferror(fp)) fatal_error("Cannot read USERS.VRD in user_open()");
-    size_t whole = data.size() / USER_REC_SIZE;
     // A torn record at the end is dropped; the next new user goes on the
-    // record boundary and the rewrite leaves the fragment out.
-    if (data.size() % USER_REC_SIZE) users.user_dirty = 1;
-    users.end_pos = static_cast<int64_t>(whole) * USER_REC_SIZE;
-    users.user_index.reserve(whole + 64);
-    for (size_t i = 0; i < whole; ++i) {
-        user_rec r;
-        user_decode(&data[i * USER_REC_SIZE], r);
-        if (!user_call_used(r.call)) {
-            users.user_dirty = 1;
-            continue;
-        }
-        user_index_entry e;
-        copy_cut(e.call, r.call, USER_CALL_SIZE);
-        e.pos = static_cast<int64_t>(i) * USER_REC_SIZE;
-        users.user_index.push_back(e);
-    }
-    std::stable_sort(users.user_index.begin(), users.user_index.end(), entry_less);
+    // record boundary and the rewrite leaves the fragment out. (fread comes
+    // back short only at the end, so only the last block can hold one.)
+    if (total % USER_REC_SIZE) users.user_dirty = 1;
+    users.end_pos = static_cast<int64_t>(total / USER_REC_SIZE) * USER_REC_SIZE;
+    // By call, and a call found twice in file order (what a stable sort by
+    // call gives, without its buffer).
+    std::sort(users.user_index.begin(), users.user_index.end(),
+              [](const user_index_entry& a, const user_index_entry& b) {
+                  const uint64_t ka = call_key(a), kb = call_key(b);
+                  return ka < kb || (ka == kb && a.pos < b.pos);
+              });
     at_program_end(user_close);
 }
 

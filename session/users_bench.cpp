@@ -1,5 +1,5 @@
-// The user register with 10,000 users: opening it (index built and sorted)
-// and looking users up.
+// The user register with 10,000 and with 100,000 users (the argument):
+// opening it (index built and sorted) and looking users up.
 #include "session/users.h"
 
 #include "core/settings.h"
@@ -16,12 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int user_total = 10000;
-
 struct big_register {
     fs::path home, dir;
     std::vector<std::string> calls;
-    big_register() {
+    explicit big_register(int user_total) {
         home = fs::current_path();
         dir = fs::temp_directory_path() / "hfmbx-bench-users";
         fs::remove_all(dir);
@@ -33,9 +31,11 @@ struct big_register {
         unsigned char raw[USER_REC_SIZE];
         // Calls in no particular order, as stations first logged in.
         for (int i = 0; i < user_total; ++i) {
-            int k = (i * 7919) % user_total;
+            int k = static_cast<int>((i * 7919LL) % user_total);
+            // Six characters, one call for each k below 676,000.
             char call[USER_CALL_SIZE];
-            std::snprintf(call, sizeof call, "%c%c%04d", 'A' + (k * 31) % 26, 'A' + k % 23, k);
+            std::snprintf(call, sizeof call, "%c%c%c%03d", 'A' + k / 1000 / 26 % 26,
+                          'A' + k / 1000 % 26, 'A' + k % 26, k % 1000);
             user_rec r;
             std::snprintf(r.call, sizeof r.call, "%s", call);
             r.last_login = 600000000 + i;
@@ -51,18 +51,22 @@ struct big_register {
     }
 };
 
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(10000)->Arg(100000);
+}
+
 void BM_user_open(benchmark::State& state) {
-    big_register reg;
+    big_register reg(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         user_open();
         benchmark::DoNotOptimize(user_count());
         user_close(); // nothing changed: no rewrite
     }
 }
-BENCHMARK(BM_user_open)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_user_open)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 
 void BM_find_user(benchmark::State& state) {
-    big_register reg;
+    big_register reg(static_cast<int>(state.range(0)));
     user_open();
     size_t i = 0;
     char call[16];
@@ -72,10 +76,10 @@ void BM_find_user(benchmark::State& state) {
         benchmark::DoNotOptimize(find_user(call, nullptr));
     }
 }
-BENCHMARK(BM_find_user);
+BENCHMARK(BM_find_user)->Apply(sizes);
 
 void BM_find_user_unknown(benchmark::State& state) {
-    big_register reg;
+    big_register reg(static_cast<int>(state.range(0)));
     user_open();
     char call[16];
     for (auto _ : state) {
@@ -83,6 +87,6 @@ void BM_find_user_unknown(benchmark::State& state) {
         benchmark::DoNotOptimize(find_user(call, nullptr));
     }
 }
-BENCHMARK(BM_find_user_unknown);
+BENCHMARK(BM_find_user_unknown)->Apply(sizes);
 
 } // namespace

@@ -89,16 +89,20 @@ int32_t count_waiting(const char* call) {
 
 bool list_to_file(FILE* f, uint16_t options, uint16_t mask, int32_t min_number, const char* text,
                   const char* call, bool privileged) {
+    // The search itself passes over what the caller may not see (may_see's
+    // rule on the raw record), so the records of others are never decoded.
     mscb_search s;
-    mscb* m = search_start(s, options, mask, min_number, text, true);
-    if (!m) std::fputs("None Found\r\n", f);
+    mscb* m = search_start(s, options, mask, min_number, text, true,
+                           call && *call && !privileged ? call : nullptr);
     bool headed = false;
     for (; m; m = search_next(s)) {
-        if (call && *call && !may_see(*m, call, privileged)) continue;
         if (!headed) std::fputs(list_header, f);
         headed = true;
         std::fputs(list_line(*m), f);
     }
+    // Records that match but that the caller may not see leave the list
+    // empty; only a search that matched nothing at all says so.
+    if (!headed && !s.hidden) std::fputs("None Found\r\n", f);
     const bool whole = std::fflush(f) == 0 && !std::ferror(f);
     std::rewind(f);
     return whole;

@@ -28,12 +28,6 @@ constexpr const char* copy_name = "MESSAGES\\MSDIR.CPY"; // a copy before it is 
 constexpr int64_t one_day = 86400;
 constexpr int64_t three_weeks = 1814400;
 
-// A dropped record: what its archive note and file names need.
-struct dropped_msg {
-    int32_t number;
-    mscb rec;
-};
-
 bool put_record(FILE* fp, const mscb& m) {
     uint8_t b[MSCB_SIZE];
     mscb_encode(m, b);
@@ -77,9 +71,11 @@ entry_change keep_as(const char* from, const char* to) {
     return r == entry_change::failed ? copy_file(from, to) : r;
 }
 
-// Writes the new directory into TEMPMSCF.VRD and syncs it; the dropped
-// records are collected for archiving. False on any failed write or sync.
-bool write_new_dir(FILE* out, int32_t last, std::vector<dropped_msg>& drop, scrub_result& r) {
+// Writes the new directory into TEMPMSCF.VRD and syncs it; the places of the
+// dropped records in the old directory are collected for archiving (their
+// places only: a night that drops a hundred thousand records must not hold
+// them all in memory). False on any failed write or sync.
+bool write_new_dir(FILE* out, int32_t last, std::vector<int32_t>& drop, scrub_result& r) {
     bool ok = put_record(out, scrub_header(last));
     int32_t highest = last;
     mscb_search s;
@@ -87,7 +83,7 @@ bool write_new_dir(FILE* out, int32_t last, std::vector<dropped_msg>& drop, scru
          m = search_next(s)) {
         highest = std::max(highest, m->number);
         if (scrub_drops(*m, core.now)) {
-            drop.push_back({m->number, *m});
+            drop.push_back(m->dir_pos / MSCB_SIZE);
             ++r.dropped;
             continue;
         }
@@ -104,18 +100,38 @@ bool write_new_dir(FILE* out, int32_t last, std::vector<dropped_msg>& drop, scru
     return ok && file_commit(out);
 }
 
-void archive(const dropped_msg& d) {
+void archive(const mscb& m) {
     char msg[40], arc[40];
-    std::snprintf(msg, sizeof msg, "MESSAGES\\%ld", static_cast<long>(d.number));
-    std::snprintf(arc, sizeof arc, "ARCHIVE\\%ld", static_cast<long>(d.number));
+    std::snprintf(msg, sizeof msg, "MESSAGES\\%ld", static_cast<long>(m.number));
+    std::snprintf(arc, sizeof arc, "ARCHIVE\\%ld", static_cast<long>(m.number));
     // An archived text whose record came back (a power cut undid a rename
     // that its move outlived) is already where it belongs.
     if (!dos_exists(msg)) return;
     dos_remove(arc);
-    archive_tag(msg, d.rec);
+    archive_tag(msg, m);
     // One folder sync for all of them at the end: an archive move lost to a
     // power cut leaves the text in MESSAGES, nothing worse.
     files_get().rename(dos_path(msg).c_str(), dos_path(arc).c_str());
+}
+
+// The texts of the dropped records go to ARCHIVE, their records read back
+// in order from MSDIR.OLD (the old directory as the walk saw it). When it
+// cannot be read the texts stay in MESSAGES, where nothing is lost.
+void archive_dropped(const std::vector<int32_t>& drop) {
+    FILE* fp = dos_fopen(old_name, "rb");
+    if (!fp) return;
+    uint8_t b[MSCB_SIZE];
+    int32_t index = 0;
+    for (int32_t want : drop) {
+        while (index <= want && std::fread(b, 1, MSCB_SIZE, fp) == MSCB_SIZE) ++index;
+        if (index <= want) break; // the file ended early
+        mscb m;
+        mscb_decode(b, m);
+        archive(m);
+    }
+    std::fclose(fp);
+    dos_sync_dir("ARCHIVE\\x");
+    dos_sync_dir("MESSAGES\\x");
 }
 
 // The last number in the header of a directory file; -1 when it has none.
@@ -173,7 +189,7 @@ scrub_result scrubup_mscf() {
     const int32_t last = last_message_number();
     FILE* out = dos_fopen(temp_name, "wb");
     if (!out) fatal_error("Cannot open TEMPMCF.VRD in scrubup_mscf()");
-    std::vector<dropped_msg> drop;
+    std::vector<int32_t> drop;
     bool ok = write_new_dir(out, last, drop, r);
     ok = std::fclose(out) == 0 && ok;
     ok = ok && dos_sync_dir(temp_name);
@@ -210,11 +226,7 @@ scrub_result scrubup_mscf() {
     if (!fp) fatal_error("Cannot open MSDIR.VRD in scrubup_mscf()");
     std::fclose(fp);
     open_mcf();
-    for (const dropped_msg& d : drop) archive(d);
-    if (!drop.empty()) {
-        dos_sync_dir("ARCHIVE\\x");
-        dos_sync_dir("MESSAGES\\x");
-    }
+    if (!drop.empty()) archive_dropped(drop);
     if (renamed == entry_change::unsynced)
         err_log("In scrubup_mscf () MESSAGES folder sync failure after the rename: the new "
                 "MSDIR.VRD is in use, dropped messages archived; check the disk");

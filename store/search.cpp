@@ -22,6 +22,14 @@ bool raw_equal_nocase(const uint8_t* r, int off, int width, const char* text) {
     return text[i] == 0;
 }
 
+// The raw text field at r + off (cut at width - 1) is text, case and all.
+bool raw_equal(const uint8_t* r, int off, int width, const char* text) {
+    int i = 0;
+    for (; i < width - 1 && r[off + i]; ++i)
+        if (static_cast<char>(r[off + i]) != text[i]) return false;
+    return text[i] == 0;
+}
+
 bool raw_contains(const uint8_t* r, int off, int width, const char* text) {
     char field[64];
     int i = 0;
@@ -30,10 +38,11 @@ bool raw_contains(const uint8_t* r, int off, int width, const char* text) {
     return std::strstr(field, text) != nullptr;
 }
 
-bool passes(const uint8_t* r, const find_filter& f, bool& below_min) {
+bool passes(const uint8_t* r, const find_filter& f, bool& below_min, bool& hidden) {
     uint16_t flags = mscb_raw_flags(r);
     uint16_t common = f.mask & flags;
     below_min = false;
+    hidden = false;
     if (!(common & MS_CHANNELS)) return false;
     if (!(common & MS_STATUS) && !(f.mask & MS_HELP) && !(flags & MS_CANCELLED)) return false;
     if (!(common & MS_TYPES)) return false;
@@ -47,6 +56,11 @@ bool passes(const uint8_t* r, const find_filter& f, bool& below_min) {
     if ((f.options & FM_AT) && !raw_contains(r, MO_AT, MSCB_AT, f.text)) return false;
     if ((f.options & FM_FROM) && !raw_equal_nocase(r, MO_FROM, MSCB_CALL, f.text)) return false;
     if ((f.options & FM_BBS) && !raw_equal_nocase(r, MO_ORIG_BBS, MSCB_CALL, f.text)) return false;
+    if (f.seen_by[0] && (flags & MS_PRIVATE) && !raw_equal(r, MO_TO, MSCB_CALL, f.seen_by) &&
+        !raw_equal(r, MO_FROM, MSCB_CALL, f.seen_by)) {
+        hidden = true;
+        return false;
+    }
     return true;
 }
 
@@ -68,13 +82,15 @@ int32_t first_at_least(int32_t n) {
 } // namespace
 
 mscb* search_start(mscb_search& s, uint16_t options, uint16_t mask, int32_t min_number,
-                   const char* text, bool backwards) {
+                   const char* text, bool backwards, const char* seen_by) {
     find_filter& f = s.filter;
     f.options = options;
     f.mask = mask;
     f.min_number = min_number;
     copy_cut(f.text, text ? text : "", sizeof f.text);
+    copy_cut(f.seen_by, seen_by ? seen_by : "", sizeof f.seen_by);
     s.backwards = backwards;
+    s.hidden = 0;
     s.generation = store.generation;
     s.ahead = dir_readahead{};
     if (backwards)
@@ -96,8 +112,9 @@ mscb* search_next(mscb_search& s) {
             s.next = 0;              // forwards: the end of the file
             return nullptr;
         }
-        bool below_min;
-        if (!passes(r, s.filter, below_min)) {
+        bool below_min, hidden;
+        if (!passes(r, s.filter, below_min, hidden)) {
+            if (hidden) ++s.hidden;
             if (below_min && backwards && store.sorted) s.next = 0; // all earlier are lower
             continue;
         }

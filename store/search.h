@@ -9,7 +9,9 @@
 // this order): a channel bit in common with the mask; a status bit in common
 // (waived when the mask has MS_HELP, and for cancelled records); a type bit
 // in common; not cancelled unless FM_CANCELLED; FM_MINNUM; then each text
-// option that is set. Record 0, the header, is never returned.
+// option that is set; last, when `seen_by` names a call, a private record
+// only when addressed to or sent by that call (what may_see lets a caller
+// without privileges see). Record 0, the header, is never returned.
 //
 // The record comes back in the search's own `rec`, which only that search's
 // next step overwrites. It is a copy: its dir_pos is where it was read, so
@@ -30,7 +32,8 @@ struct find_filter {
     uint16_t options = 0;
     uint16_t mask = 0;
     int32_t min_number = 0;
-    char text[40] = ""; // at most 39 characters of the caller's text
+    char text[40] = "";    // at most 39 characters of the caller's text
+    char seen_by[16] = ""; // empty: every record the rest lets through
 };
 
 struct mscb_search {
@@ -39,12 +42,13 @@ struct mscb_search {
     int32_t next = 0;        // record index read next; 0: nothing left
     uint32_t generation = 0; // the directory's when the search started
     dir_readahead ahead;
-    mscb rec{}; // the record last returned
+    int32_t hidden = 0; // records passed over only for seen_by
+    mscb rec{};         // the record last returned
 };
 
 // Starts the search with a filter (options, mask, min_number and text as
 // find_mscb takes them) and returns its first record; null when none.
 mscb* search_start(mscb_search& s, uint16_t options, uint16_t mask, int32_t min_number,
-                   const char* text, bool backwards);
+                   const char* text, bool backwards, const char* seen_by = nullptr);
 // The next record of the search; null when nothing is left.
 mscb* search_next(mscb_search& s);
