@@ -8,6 +8,7 @@
 #include "tests/support/fault_sweep.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -157,6 +158,69 @@ TEST_F(mgr_cmd, s_on_a_failing_disk_keeps_the_operators_text) {
         }
     };
     EXPECT_GT(sweep(row), 0);
+}
+
+// The console's K, KB, RESTORE and NEXT in the fault sweep: "Cancelled" and
+// "Restored" are shown only for records changed on disk, and a change not
+// made was reported.
+TEST_F(mgr_cmd, every_failing_step_of_a_console_change_is_reported_or_done) {
+    struct op {
+        const char* line;
+        const char* shown; // the answer of a change made
+        std::vector<int32_t> changed;
+        uint16_t cancelled; // MS_CANCELLED on the changed records afterwards
+    } const ops[] = {{"K 1", "Cancelled", {1}, MS_CANCELLED},
+                     {"KB 2 3", "Cancelled", {2, 3}, MS_CANCELLED},
+                     {"RESTORE 4", "Restored", {4}, 0},
+                     {"NEXT 500", "", {}, 0}};
+    for (const op& o : ops) {
+        sweep_row row;
+        row.name = o.line;
+        row.build = [this] {
+            store_reset();
+            empty_folders();
+            std::filesystem::remove("ERRLOG");
+            open_mcf();
+            station_expect e;
+            for (uint16_t flags :
+                 {MS_AMTOR | MS_PRIVATE | MS_PENDING, MS_AMTOR | MS_BULLETIN | MS_STATIC,
+                  MS_AMTOR | MS_BULLETIN | MS_STATIC,
+                  MS_AMTOR | MS_PRIVATE | MS_PENDING | MS_CANCELLED}) {
+                mscb m = add(static_cast<uint16_t>(flags));
+                e.texts[m.number] = "Text " + std::to_string(m.number) + "\r\n";
+                write_file("MESSAGES/" + std::to_string(m.number), e.texts[m.number]);
+                m.size = static_cast<uint32_t>(e.texts[m.number].size());
+                update_mscb(&m);
+                e.kept.insert(m.number);
+            }
+            e.last = last_message_number();
+            return e;
+        };
+        row.op = [this, &o] { type(o.line); };
+        row.check = [&o](const fake_files& disk, bool restarted, const station_found& f) {
+            std::string shown;
+            for (int r = 22; r <= 25; ++r) shown += scr.row_text(r) + "\n";
+            bool done = true;
+            for (int32_t n : o.changed) {
+                const bool now = (f.listed.at(n).flags & MS_CANCELLED) == o.cancelled;
+                done = done && now;
+                if (o.shown[0] && shown.find(o.shown) != std::string::npos &&
+                    shown.find("Number " + std::to_string(n) + " ") != std::string::npos) {
+                    EXPECT_TRUE(now) << "shown as changed, not on disk: " << n << shown;
+                }
+            }
+            if (!o.changed.size()) done = last_message_number() >= 499;
+            if (!disk.failed) {
+                EXPECT_FALSE(restarted);
+                EXPECT_TRUE(done);
+                return;
+            }
+            if (!done) {
+                EXPECT_TRUE(restarted_and_logged(disk, restarted, f)) << "not reported";
+            }
+        };
+        EXPECT_GT(sweep(row), 0);
+    }
 }
 
 } // namespace

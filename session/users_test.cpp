@@ -317,7 +317,9 @@ TEST_F(Users, FailedRewriteLeavesTheRegisterWhole) {
 // written: it goes to the error log, which restarts the program.
 TEST_F(Users, AFailedRecordWriteGoesToTheErrorLog) {
     fake_process proc;
+    fake_clock clk; // the wait before the restart passes at once
     process_install(&proc);
+    clock_install(&clk);
     const struct { int write, sync; } faults[] = {{1, 0}, {0, 1}};
     for (const auto& f : faults) {
         write_file({raw_record({0, "K1ABC", 10})});
@@ -334,6 +336,7 @@ TEST_F(Users, AFailedRecordWriteGoesToTheErrorLog) {
         users_reset();
     }
     process_install(nullptr);
+    clock_install(nullptr);
 }
 
 // The rewrite in the fault sweep (tests/support/fault_sweep.h): whichever
