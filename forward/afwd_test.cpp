@@ -16,6 +16,7 @@
 #include "session/user_rec.h"
 #include "store/msdir.h"
 #include "store/search.h"
+#include "tests/support/fault_sweep.h"
 #include "tests/support/mail.h"
 
 #include <cstring>
@@ -126,6 +127,50 @@ TEST_F(afwd_dialogue, two_messages_filed_and_refused_then_the_link_handed_over) 
     out = start_pass();
     EXPECT_EQ(out.find("AFAF"), std::string::npos) << out;
     EXPECT_NE(out.find("QRU\nRFRF\n"), std::string::npos) << out;
+}
+
+// This station's pass in the fault sweep (tests/support/fault_sweep.h): the
+// partner files the private message and refuses the bulletin. Whichever
+// call fails, a message is marked forwarded only once the partner filed it,
+// and a mark not made was reported (the message is offered again later).
+TEST_F(afwd_dialogue, every_failing_step_of_marking_a_pass_is_reported_or_done) {
+    int32_t p = 0, b = 0;
+    sweep_row row;
+    row.name = "forwarding pass";
+    row.build = [&] {
+        again();
+        p = put(MS_PRIVATE, "N1XYZ", "N1XYZ.#NENG.CT", "12_N0CALL");
+        b = put(MS_BULLETIN, "ALL", "ALLUS.#NENG.CT", "13_N0CALL");
+        core.session_state = SS_SBY;
+        start_pass();
+        hear(P_CFCF); // the text goes out
+        station_expect e;
+        for (int32_t n : {p, b}) {
+            e.texts[n] = file(n);
+            e.kept.insert(n);
+        }
+        e.last = last_message_number();
+        return e;
+    };
+    row.op = [] {
+        hear("NR 567 FILED GA+?");
+        hear("CRCR+?");
+    };
+    row.check = [&](const fake_files& disk, bool restarted, const station_found& f) {
+        const uint16_t sp = f.listed.at(p).flags & MS_STATUS, sb = f.listed.at(b).flags & MS_STATUS;
+        EXPECT_TRUE(sp == MS_PENDING || sp == MS_FORWARDED) << sp;
+        EXPECT_TRUE(sb == MS_PENDING || sb == MS_STATIC) << sb;
+        if (!disk.failed) {
+            EXPECT_FALSE(restarted);
+            EXPECT_EQ(sp, MS_FORWARDED);
+            EXPECT_EQ(sb, MS_STATIC); // a refused bulletin stays for reading
+            return;
+        }
+        if (sp == MS_PENDING || sb == MS_PENDING) {
+            EXPECT_TRUE(restarted_and_logged(disk, restarted, f));
+        }
+    };
+    EXPECT_GT(sweep(row), 0);
 }
 
 TEST_F(afwd_dialogue, a_refused_private_message_is_rejected) {
