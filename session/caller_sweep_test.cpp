@@ -83,47 +83,57 @@ struct caller_sweep : mail_test {
     }
 };
 
-TEST_F(caller_sweep, a_callers_message) {
-    sweep_row row;
-    row.name = "SP";
-    row.build = [this] { return build("W1XYZ"); };
-    row.op = [this] { lines({"SP N1XYZ+?", "YES+?", "Subject", "line one", "line two", "NNNN"}); };
-    row.check = [this](const fake_files& d, bool r, const station_found& f) {
-        check_filing(d, r, f, "line two");
-        if (!d.failed) {
-            EXPECT_NE(out.find("Nr " + std::to_string(opened) + " Filed"), std::string::npos);
-        }
+// Filing a caller's message (SP), a partner's forwarded one (AFAF), and the
+// message whose link was lost (close_mbo files it with a note).
+TEST_F(caller_sweep, filing_a_message) {
+    struct filing {
+        const char* name;
+        const char* who;                 // logged in
+        std::vector<std::string> before; // lines before the operation
+        std::vector<std::string> during; // lines of the operation (none: the link is lost)
+        const char* body;                // in the filed message
+        bool acknowledged;               // "Nr n Filed" in a clean run
+    } const filings[] = {
+        {"SP",
+         "W1XYZ",
+         {},
+         {"SP N1XYZ+?", "YES+?", "Subject", "line one", "line two", "NNNN"},
+         "line two",
+         true},
+        {"AFAF",
+         "N1XYZ",
+         {},
+         {"AFAF PP W1XYZ W1XYZ K1ABC 31-K1ABC", "Subject", "R:261213/0500Z 1@K1ABC",
+          "forwarded text", "NNNN"},
+         "forwarded text",
+         true},
+        {"link lost",
+         "W1XYZ",
+         {"SP N1XYZ+?", "YES+?", "Subject", "half a message"},
+         {},
+         "Link lost while receiving this message",
+         false},
     };
-    EXPECT_GT(sweep(row), 0);
-}
-
-TEST_F(caller_sweep, a_forwarded_message) {
-    sweep_row row;
-    row.name = "AFAF";
-    row.build = [this] { return build("N1XYZ"); };
-    row.op = [this] {
-        lines({"AFAF PP W1XYZ W1XYZ K1ABC 31-K1ABC", "Subject", "R:261213/0500Z 1@K1ABC",
-               "forwarded text", words.eom_word});
-    };
-    row.check = [this](const fake_files& d, bool r, const station_found& f) {
-        check_filing(d, r, f, "forwarded text");
-    };
-    EXPECT_GT(sweep(row), 0);
-}
-
-TEST_F(caller_sweep, the_message_of_a_lost_link) {
-    sweep_row row;
-    row.name = "link lost";
-    row.build = [this] {
-        station_expect e = build("W1XYZ"); // the message opened is not yet filed
-        lines({"SP N1XYZ+?", "YES+?", "Subject", "half a message"});
-        return e;
-    };
-    row.op = [] { close_mbo(1); };
-    row.check = [this](const fake_files& d, bool r, const station_found& f) {
-        check_filing(d, r, f, "Link lost while receiving this message");
-    };
-    EXPECT_GT(sweep(row), 0);
+    for (const filing& fl : filings) {
+        sweep_row row;
+        row.name = fl.name;
+        row.build = [this, &fl] {
+            station_expect e = build(fl.who); // a message opened before is not yet filed
+            lines(fl.before);
+            return e;
+        };
+        row.op = [this, &fl] {
+            if (fl.during.empty()) close_mbo(1);
+            lines(fl.during);
+        };
+        row.check = [this, &fl](const fake_files& d, bool r, const station_found& f) {
+            check_filing(d, r, f, fl.body);
+            if (!d.failed && fl.acknowledged) {
+                EXPECT_NE(out.find("Nr " + std::to_string(opened) + " Filed"), std::string::npos);
+            }
+        };
+        EXPECT_GT(sweep(row), 0);
+    }
 }
 
 TEST_F(caller_sweep, cancel) {
