@@ -22,7 +22,7 @@ bool call_in(run& r, station& s, const std::string& call, const std::string& sel
     // A call that the mailbox's set-up cut short is made again.
     for (int tries = 0; got < 0 && tries < 2; ++tries) {
         r.emu(s, "/link " + call + " " + selcal);
-        got = r.await_any(s, {call + " de " + s.call, "Please Login", "AMTOR standby (AM)"}, 30);
+        got = r.await_any(s, {call + " de " + s.call, "Please Login", "AMTOR standby (AM)"});
         if (got == 2) got = -1;
     }
     if (got < 0 || !r.await(s, turn)) return false;

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 extern char** environ;
 
@@ -20,6 +22,8 @@ namespace {
 
 void exec_in(const std::vector<std::string>& argv, const std::vector<std::string>& env,
              const std::string& dir) {
+    // A run that ends (or is ended) takes its stations with it.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::chdir(dir.c_str()) != 0) std::_Exit(127);
     for (const std::string& e : env) {
         const size_t eq = e.find('=');
@@ -30,6 +34,14 @@ void exec_in(const std::vector<std::string>& argv, const std::vector<std::string
     args.push_back(nullptr);
     ::execve(args[0], args.data(), environ);
     std::_Exit(127);
+}
+
+// libfaketime's shared memory and semaphore of a process that ended without
+// removing them (killed).
+void forget_faketime(pid_t pid) {
+    const std::string id = std::to_string(pid);
+    ::unlink(("/dev/shm/faketime_shm_" + id).c_str());
+    ::unlink(("/dev/shm/sem.faketime_sem_" + id).c_str());
 }
 
 } // namespace
@@ -130,8 +142,14 @@ void collect(const std::vector<child*>& cs, int ms) {
     }
 }
 
-bool running(const child& c) {
-    return c.pid > 0;
+bool running(child& c, int* status) {
+    if (c.pid <= 0) return false;
+    int st = 0;
+    if (::waitpid(c.pid, &st, WNOHANG) != c.pid) return true;
+    forget_faketime(c.pid);
+    c.pid = -1;
+    if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return false;
 }
 
 int stop_child(child& c, int sig, int ms) {
@@ -145,6 +163,7 @@ int stop_child(child& c, int sig, int ms) {
         if (std::chrono::steady_clock::now() > end) return -1;
         ::usleep(5000);
     }
+    forget_faketime(c.pid);
     c.pid = -1;
     if (c.in >= 0 && c.in != c.out) ::close(c.in);
     if (c.out >= 0) ::close(c.out);

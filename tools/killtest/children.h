@@ -28,5 +28,6 @@ void collect(const std::vector<child*>& cs, int ms);
 // Sends `sig` and waits up to `ms` for the end; the exit status as the shell
 // shows it (128 + signal), -1 when it did not end.
 int stop_child(child& c, int sig, int ms);
-// Whether the process still runs (not reaped).
-bool running(const child& c);
+// Whether the process still runs; one that ended by itself is reaped, its
+// status (as the shell shows it) in `status`.
+bool running(child& c, int* status = nullptr);

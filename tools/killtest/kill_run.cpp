@@ -248,6 +248,12 @@ int kill_test::go() {
                           : what < 17 ? forwarding_pass()
                                       : update();
                 if (!ok) stall(step_names[step]);
+                int status = 0;
+                if (!running(a.mbx, &status)) {
+                    r.kill_at = {};
+                    return fail({"the mailbox ended by itself with status " +
+                                 std::to_string(status) + " (its screen: screen.log)"});
+                }
             }
         } catch (const killed&) {
         }
@@ -305,6 +311,12 @@ int kill_test::go() {
         "bytes, %d acknowledged only in ARCHIVE\n",
         fa.records, fa.cancelled, fa.header, fa.users, static_cast<long long>(fa.torn_dir),
         static_cast<long long>(fa.torn_users), fa.archived);
+    // Internal errors the mailbox recorded (each restarted it).
+    std::ifstream errlog(a.dir + "/ERRLOG");
+    int errors = 0;
+    for (std::string line; std::getline(errlog, line); ++errors)
+        if (errors < 20) std::printf("ERRLOG: %s\n", line.c_str());
+    std::printf("ERRLOG lines: %d\n", errors);
     if (!bad.empty()) return fail(bad);
     std::printf("every check held\n");
     return 0;

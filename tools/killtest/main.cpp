@@ -10,6 +10,7 @@
 #include "soak_run.h"
 #include "store_check.h"
 
+#include <ftw.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,6 +38,10 @@ std::string own_build() {
     std::string p(buf, static_cast<size_t>(n));
     for (int i = 0; i < 3; ++i) p = p.substr(0, p.find_last_of('/'));
     return p;
+}
+
+int remove_one(const char* path, const struct stat*, int, struct FTW*) {
+    return ::remove(path);
 }
 
 std::string scratch() {
@@ -91,9 +96,13 @@ int main(int argc, char** argv) {
         else
             return usage();
     }
-    if (k.work.empty()) k.work = s.work = scratch();
+    // A scratch folder of its own goes when the run held; one named is kept.
+    const bool own = k.work.empty();
+    if (own) k.work = s.work = scratch();
     std::printf("killtest %s: stations in %s, programs from %s\n", mode.c_str(), k.work.c_str(),
                 k.build.c_str());
     std::fflush(stdout);
-    return mode == "kill" ? kill_run(k) : soak_run(s);
+    const int status = mode == "kill" ? kill_run(k) : soak_run(s);
+    if (own && status == 0) ::nftw(k.work.c_str(), remove_one, 16, FTW_DEPTH | FTW_PHYS);
+    return status;
 }

@@ -183,7 +183,7 @@ int soak_test::go() {
         std::ofstream(r.clock.rate_file)
             << "+" << (now - r.clock.start_real) * (r.clock.rate - 1) << " x1\n";
     }
-    r.pause(3000);
+    if (o.idle_seconds > 0) r.pause(3000);
     const long t0 = cpu_ticks(pid);
     const auto q0 = std::chrono::steady_clock::now();
     r.pause(o.idle_seconds * 1000);
@@ -206,13 +206,20 @@ int soak_test::go() {
                 rss100, std::min(100, o.sessions), rss_max, rss_end, growth);
     std::printf("open descriptors: %ld at session %d, at most %d after, %d at the end\n", fds100,
                 std::min(100, o.sessions), fds_max, fds_end);
-    std::printf("idle CPU over %.0f s: %.4f%% of a core; exit status on SIGTERM %d\n", quiet,
-                idle_pct, status);
+    if (o.idle_seconds > 0)
+        std::printf("idle CPU over %.0f s: %.4f%% of a core\n", quiet, idle_pct);
+    std::printf("exit status on SIGTERM %d\n", status);
+    std::ifstream errlog(s.dir + "/ERRLOG");
+    int errors = 0;
+    for (std::string line; std::getline(errlog, line); ++errors)
+        if (errors < 20) std::printf("ERRLOG: %s\n", line.c_str());
+    std::printf("ERRLOG lines: %d\n", errors);
     bool ok = true;
     if (growth >= 1024) ok = false, std::printf("BROKEN: memory grew by 1 MiB or more\n");
     if (fds_max != fds100 || fds_end != fds100)
         ok = false, std::printf("BROKEN: the open descriptors changed\n");
-    if (idle_pct >= 0.1) ok = false, std::printf("BROKEN: idle CPU at 0.1%% of a core or more\n");
+    if (o.idle_seconds > 0 && idle_pct >= 0.1)
+        ok = false, std::printf("BROKEN: idle CPU at 0.1%% of a core or more\n");
     if (status != 0) ok = false, std::printf("BROKEN: the mailbox did not end with status 0\n");
     if (stalls * 10 > o.sessions)
         ok = false, std::printf("BROKEN: more than one session in ten stalled\n");

@@ -97,6 +97,7 @@ bool run::until(const std::function<bool()>& probe, double seconds) {
 }
 
 int run::await_any(station& s, const std::vector<std::string>& texts, double seconds) {
+    if (seconds <= 0) seconds = std::max(4.0, 300.0 / clock.rate);
     int which = -1;
     until(
         [&] {

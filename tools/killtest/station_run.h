@@ -53,9 +53,11 @@ struct run {
     bool until(const std::function<bool()>& probe, double seconds);
     // Waits until `s`'s air log has `text` behind the mark (case blind)
     // and moves the mark past it.
-    bool await(station& s, const std::string& text, double seconds = 20);
+    // `seconds` 0: the time the mailbox's answer may take (300 of the
+    // stations' seconds, 4 real ones at least).
+    bool await(station& s, const std::string& text, double seconds = 0);
     // As await, for the first of several texts: its index, -1 when none came.
-    int await_any(station& s, const std::vector<std::string>& texts, double seconds = 20);
+    int await_any(station& s, const std::vector<std::string>& texts, double seconds = 0);
     // A line for the emulator (a command or the remote station's text).
     void emu(station& s, const std::string& line);
     // Keys for the mailbox's console (bytes as a terminal sends them).
