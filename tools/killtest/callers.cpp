@@ -44,9 +44,11 @@ bool send_message(run& r, station& s, const std::string& command, const std::str
     for (const std::string& l : lines) r.emu(s, l);
     s.air.token = token;
     r.emu(s, "NNNN+?");
-    const bool filed = r.await(s, "Filed");
+    // The acknowledgement is read (and given the token) once a line of the
+    // emulator's follows it: the turn.
+    const bool filed = r.await(s, "Filed") && r.await(s, turn);
     s.air.token.clear();
-    return filed && r.await(s, turn);
+    return filed;
 }
 
 bool say(run& r, station& s, const std::string& line) {

@@ -81,9 +81,9 @@ struct kill_test {
         for (int64_t n = r.uniform(1, 4); n > 0; --n) {
             const int64_t what = r.uniform(0, 9);
             if (what < 5) {
-                static const char* const to[] = {"SP K1ABC", "SP W1XYZ", "SB ALL AT ALLUS",
-                                                 "SP K9ZZZ"};
-                if (!send_message(r, a, to[r.uniform(0, 3)], token(),
+                static const char* const to[] = {"SP W1XYZ", "SP K9ZZZ",        "SP W2CCC",
+                                                 "SP K1ABC", "SB ALL AT ALLUS", "SP K1AAA"};
+                if (!send_message(r, a, to[r.uniform(0, 5)], token(),
                                   {"line one of the text", "line two " + std::to_string(n)}))
                     return false;
                 ++f.sent;
@@ -164,7 +164,9 @@ struct kill_test {
         r.kill_at = {};
         r.pause(300);
         r.emu(a, "/end");
+        r.emu(b, "/end"); // a caller of the partner's goes too
         r.pause(100);
+        a.air.token.clear();
     }
 
     void stall(const char* what) {
