@@ -17,7 +17,7 @@ bool call_in(run& r, station& s, const std::string& call, const std::string& sel
     // A link's end is seen at the mailbox's next poll of the controller (once
     // a second): the next caller links after that, as on a real channel,
     // where phasing alone takes longer.
-    r.pause(std::max(100, 2500 / r.clock.rate));
+    r.pause(std::max(25, 2500 / r.clock.rate));
     int got = -1;
     // A call that the mailbox's set-up cut short is made again.
     for (int tries = 0; got < 0 && tries < 2; ++tries) {

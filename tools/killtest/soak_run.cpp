@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -27,14 +28,25 @@ long rss_kib(pid_t pid) {
     return -1;
 }
 
-int open_fds(pid_t pid) {
-    DIR* d = ::opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
-    if (!d) return -1;
-    int n = 0;
-    while (dirent* e = ::readdir(d))
-        if (e->d_name[0] != '.') ++n;
+// What the process's descriptors point to (files, devices, pipes).
+std::multiset<std::string> open_fds(pid_t pid) {
+    const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+    std::multiset<std::string> fds;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return fds;
+    while (dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        char target[512];
+        const ssize_t n = ::readlink((dir + "/" + e->d_name).c_str(), target, sizeof target - 1);
+        fds.insert(n > 0 ? std::string(target, static_cast<size_t>(n)) : "?");
+    }
     ::closedir(d);
-    return n;
+    return fds;
+}
+
+volatile sig_atomic_t stop_early = 0;
+void on_usr1(int) {
+    stop_early = 1;
 }
 
 // CPU clock ticks (user and system) the process has used.
@@ -73,8 +85,10 @@ struct soak_test {
     run r;
     station s;
     int sessions = 0, stalls = 0, sent = 0, lost = 0, noise_lines = 0;
-    long rss100 = -1, fds100 = -1, rss_max = 0;
-    int fds_max = 0;
+    long rss100 = -1, rss_max = 0;
+    std::multiset<std::string> fds100;
+    size_t fds_max = 0;
+    int done = 0;
 
     explicit soak_test(const soak_options& opts) : o(opts) {}
 
@@ -145,8 +159,11 @@ int soak_test::go() {
     }
     const pid_t pid = s.mbx.pid;
     const auto began = std::chrono::steady_clock::now();
-    for (int i = 1; i <= o.sessions; ++i) {
+    // SIGUSR1 ends the sessions early; the measurements follow as usual.
+    ::signal(SIGUSR1, on_usr1);
+    for (int i = 1; i <= o.sessions && !stop_early; ++i) {
         session(i);
+        done = i;
         // The emulator's log is read as it comes; what went before is done.
         if (s.mark > 1 << 20) {
             s.emu.text.erase(0, s.air.lines_done);
@@ -160,21 +177,29 @@ int soak_test::go() {
             return 1;
         }
         const long rss = rss_kib(pid);
-        const int fds = open_fds(pid);
+        const std::multiset<std::string> fds = open_fds(pid);
         if (i == std::min(100, o.sessions)) rss100 = rss, fds100 = fds;
-        if (i >= 100 || i == o.sessions) {
+        if (i >= std::min(100, o.sessions)) {
             rss_max = std::max(rss_max, rss);
-            fds_max = std::max(fds_max, fds);
+            fds_max = std::max(fds_max, fds.size());
         }
         if (i % 500 == 0 || o.verbose)
-            std::printf("session %d: rss %ld KiB, %d descriptors, %d stalls\n", i, rss, fds,
+            std::printf("session %d: rss %ld KiB, %zu descriptors, %d stalls\n", i, rss, fds.size(),
                         stalls),
                 std::fflush(stdout);
     }
     const double secs =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     const long rss_end = rss_kib(pid);
-    const int fds_end = open_fds(pid);
+    const std::multiset<std::string> fds_end = open_fds(pid);
+    // Descriptors opened since session 100 and still open: one handle kept
+    // for good (the console's /dev/tty, opened by the first operator alarm)
+    // is not a leak; more than one, or a file of the station, is.
+    std::multiset<std::string> grown;
+    for (const std::string& f : fds_end)
+        if (fds_end.count(f) > fds100.count(f) && !grown.count(f)) grown.insert(f);
+    bool station_file = false;
+    for (const std::string& f : grown) station_file |= f.rfind(s.dir, 0) == 0;
 
     // The quiet spell on a real-time clock: the rate file goes to x1 with
     // the clock where it is; libfaketime reads it again within a second.
@@ -197,15 +222,18 @@ int soak_test::go() {
     std::ofstream(s.dir + "/emu.log") << s.emu.text;
 
     const long growth = rss_max - rss100;
-    std::printf("sessions %d in %.0f s (clock x%d, seed %llu): %d messages sent, %d links lost "
-                "halfway, %d noise lines, %d stalls\n",
-                o.sessions, secs, r.clock.rate, static_cast<unsigned long long>(o.seed), sent, lost,
-                noise_lines, stalls);
+    std::printf(
+        "sessions %d (of %d) in %.0f s (clock x%d, seed %llu): %d messages sent, %d links lost "
+        "halfway, %d noise lines, %d stalls\n",
+        done, o.sessions, secs, r.clock.rate, static_cast<unsigned long long>(o.seed), sent, lost,
+        noise_lines, stalls);
     std::printf("resident memory: %ld KiB at session %d, at most %ld KiB after, %ld KiB at the end "
                 "(growth %ld KiB)\n",
                 rss100, std::min(100, o.sessions), rss_max, rss_end, growth);
-    std::printf("open descriptors: %ld at session %d, at most %d after, %d at the end\n", fds100,
-                std::min(100, o.sessions), fds_max, fds_end);
+    std::printf("open descriptors: %zu at session %d, at most %zu after, %zu at the end\n",
+                fds100.size(), std::min(100, o.sessions), fds_max, fds_end.size());
+    for (const std::string& f : grown)
+        std::printf("  opened since and still open: %s\n", f.c_str());
     if (o.idle_seconds > 0)
         std::printf("idle CPU over %.0f s: %.4f%% of a core\n", quiet, idle_pct);
     std::printf("exit status on SIGTERM %d\n", status);
@@ -216,12 +244,12 @@ int soak_test::go() {
     std::printf("ERRLOG lines: %d\n", errors);
     bool ok = true;
     if (growth >= 1024) ok = false, std::printf("BROKEN: memory grew by 1 MiB or more\n");
-    if (fds_max != fds100 || fds_end != fds100)
-        ok = false, std::printf("BROKEN: the open descriptors changed\n");
+    if (fds_end.size() > fds100.size() + 1 || fds_max > fds100.size() + 1 || station_file)
+        ok = false, std::printf("BROKEN: descriptors were left open\n");
     if (o.idle_seconds > 0 && idle_pct >= 0.1)
         ok = false, std::printf("BROKEN: idle CPU at 0.1%% of a core or more\n");
     if (status != 0) ok = false, std::printf("BROKEN: the mailbox did not end with status 0\n");
-    if (stalls * 10 > o.sessions)
+    if (stalls * 10 > done)
         ok = false, std::printf("BROKEN: more than one session in ten stalled\n");
     if (!ok) {
         std::printf("look at: %s (emu.log: the end of the emulator's log)\n", s.dir.c_str());
