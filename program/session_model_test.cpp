@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,7 @@ struct memory_tmpdir {
 };
 
 model_counts total;
+int64_t longest_pass_ms = 0;
 
 // Runs a seed; on a failure, the shrunk replay.
 std::string run_seed(uint64_t seed, size_t steps, bool show) {
@@ -59,6 +61,7 @@ std::string run_seed(uint64_t seed, size_t steps, bool show) {
     total.local_link += r.counts.local_link;
     total.filed += r.counts.filed;
     total.markers += r.counts.markers;
+    longest_pass_ms = std::max(longest_pass_ms, r.longest_pass_ms);
     if (show) std::fprintf(stderr, "%s", model_describe(seed, taken, r).c_str());
     if (!r.failed) return "";
     taken.resize(r.failed_at + 1);
@@ -105,19 +108,19 @@ TEST(session_model, random_sequences_keep_the_invariants) {
     }
     const double s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(stderr,
-                 "session model: %llu sequences of %zu steps from seed %llu in %.1f s; steps "
-                 "logged in %llu, privileged %llu, in a text %llu, forwarding %llu, on a local "
-                 "link %llu; %llu filed, %llu texts sent\n",
-                 static_cast<unsigned long long>(ran), steps,
-                 static_cast<unsigned long long>(first), s,
-                 static_cast<unsigned long long>(total.logged_in),
-                 static_cast<unsigned long long>(total.privileged),
-                 static_cast<unsigned long long>(total.in_text),
-                 static_cast<unsigned long long>(total.forwarding),
-                 static_cast<unsigned long long>(total.local_link),
-                 static_cast<unsigned long long>(total.filed),
-                 static_cast<unsigned long long>(total.markers));
+    std::fprintf(
+        stderr,
+        "session model: %llu sequences of %zu steps from seed %llu in %.1f s; steps "
+        "logged in %llu, privileged %llu, in a text %llu, forwarding %llu, on a local "
+        "link %llu; %llu filed, %llu texts sent; longest pass %lld ms\n",
+        static_cast<unsigned long long>(ran), steps, static_cast<unsigned long long>(first), s,
+        static_cast<unsigned long long>(total.logged_in),
+        static_cast<unsigned long long>(total.privileged),
+        static_cast<unsigned long long>(total.in_text),
+        static_cast<unsigned long long>(total.forwarding),
+        static_cast<unsigned long long>(total.local_link),
+        static_cast<unsigned long long>(total.filed),
+        static_cast<unsigned long long>(total.markers), static_cast<long long>(longest_pass_ms));
 }
 
 // Sequences the model found failing, as it printed them, each with the

@@ -62,17 +62,24 @@ struct model_user {
     const char* call;
     uint16_t flags;
     bool registered;
+    bool tarn_only; // a call of seven characters, registered in TARN only
 };
 constexpr model_user model_users[] = {
-    {"W1AAA", 0, true},         {"W2PRV", UF_PRIV, true}, {"N1BBS", UF_BBS, true},
-    {"K3BAR", UF_BARRED, true}, {"W4PVC", 0, true},       {"N0NEW", 0, false},
-    {"K5FAR", 0, false},
+    {"W1AAA", 0, true, false},      {"W2PRV", UF_PRIV, true, false},
+    {"N1BBS", UF_BBS, true, false}, {"K3BAR", UF_BARRED, true, false},
+    {"W4PVC", 0, true, false},      {"N0NEW", 0, false, false},
+    {"K5FAR", 0, false, false},     {"VP2VAB", 0, true, false},
+    {"VP2VABC", 0, true, true},
 };
 constexpr const char* partner_call = "N1BBS";
 
+// The user of a call as the session addresses it: a call of seven
+// characters by its last six.
 const model_user* user_of(const char* call) {
     for (const model_user& u : model_users)
-        if (std::strcmp(u.call, call) == 0) return &u;
+        if (std::strcmp(u.call, call) == 0 ||
+            (std::strlen(u.call) == 7 && std::strcmp(u.call + 1, call) == 0))
+            return &u;
     return nullptr;
 }
 
@@ -199,7 +206,7 @@ struct model_run_state : mail_test {
         model_ctl::on_marker = [](int mark, bool subject) { current->marker_sent(mark, subject); };
         dir.write("FORWARD.VRD", "N1BBS N1BBS\r\nK5FAR N1BBS\r\n#NENG.CT N1BBS\r\n");
         for (const model_user& u : model_users)
-            if (u.registered) add_user(u.call, u.flags);
+            if (registered(u)) add_user(u.call, u.flags);
         const struct {
             uint16_t type;
             const char* to;
@@ -291,6 +298,7 @@ struct model_run_state : mail_test {
         return std::strcmp(who, partner_call) == 0 &&
                (std::strcmp(m.to, "K5FAR") == 0 || std::strcmp(m.to, partner_call) == 0);
     }
+    bool registered(const model_user& u) const { return u.registered && (st.mars || !u.tarn_only); }
     bool privileged_call(const char* call) const {
         const model_user* u = user_of(call);
         return u && ((u->flags & UF_PRIV) || (st.privcall && std::strcmp(call, "W4PVC") == 0));
@@ -339,7 +347,7 @@ struct model_run_state : mail_test {
             const bool chosen = operator_named.count(call) > 0;
             if (u && (u->flags & UF_BARRED) && !chosen)
                 fail("identity: barred call logged in: " + std::string(call));
-            if ((!u || !u->registered) && !settings.autoregister && !chosen)
+            if ((!u || !registered(*u)) && !settings.autoregister && !chosen)
                 fail("identity: unregistered call logged in without AUTOREGISTER: " +
                      std::string(call));
         }
@@ -390,8 +398,10 @@ struct model_run_state : mail_test {
         for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         for (const model_user& u : model_users) {
             if (up.find(u.call) == std::string::npos) continue;
-            claims.insert(u.call);
-            if (by_operator) operator_named.insert(u.call);
+            for (const char* c : {u.call, std::strlen(u.call) == 7 ? u.call + 1 : u.call}) {
+                claims.insert(c);
+                if (by_operator) operator_named.insert(c);
+            }
         }
     }
 
@@ -494,8 +504,8 @@ struct model_run_state : mail_test {
     template <class T, size_t N> const T& one_of(const T (&a)[N]) { return a[pick(N)]; }
 
     std::string a_call() {
-        static const char* const calls[] = {"W1AAA", "W2PRV", "N1BBS", "K3BAR",
-                                            "W4PVC", "N0NEW", "K5FAR"};
+        static const char* const calls[] = {"W1AAA", "W2PRV", "N1BBS",  "K3BAR",  "W4PVC",
+                                            "N0NEW", "K5FAR", "VP2VAB", "VP2VABC"};
         return one_of(calls);
     }
     std::string a_number() {
