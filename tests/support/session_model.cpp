@@ -92,6 +92,7 @@ struct model_ctl {
     static inline std::string rx;       // received text still to come
     static inline charq local_q{1000};  // the local session's typed text
     static inline bool drop_due = false;
+    static inline bool line_taken = false; // the program read the whole line
     static inline bool turn_due = false;
     static inline int prev = 0;
     static inline void (*on_marker)(int mark, bool subject) = nullptr;
@@ -121,6 +122,7 @@ struct model_ctl {
         if (rx.empty() || lnk.sending == 1) return 0;
         const int16_t ch = static_cast<unsigned char>(rx[0]);
         rx.erase(0, 1);
+        if (rx.empty()) line_taken = true;
         return ch;
     }
     static void poll() {
@@ -164,6 +166,7 @@ struct model_ctl {
 // A message the model can tell by its marker.
 struct marked {
     int32_t number = 0; // 0: not filed (yet)
+    std::string text;   // "ZQnnnX" as the caller sent it in a message being written
 };
 
 struct model_run_state : mail_test {
@@ -378,9 +381,16 @@ struct model_run_state : mail_test {
             }
             if (m.flags & MS_CANCELLED) continue; // killed by its reader or a partner
             const std::string name = "MESSAGES/" + std::to_string(n);
-            if (!dir.exists(name) || dir.read(name).size() != m.size)
+            const std::string body = dir.read(name);
+            if (!dir.exists(name) || body.size() != m.size) {
                 fail("lost: message " + std::to_string(n) + " acknowledged, its file " +
                      (dir.exists(name) ? "of another size" : "missing"));
+                continue;
+            }
+            for (const auto& [mark, mk] : marks)
+                if (mk.number == n && !mk.text.empty() && body.find(mk.text) == std::string::npos)
+                    fail("lost: message " + std::to_string(n) + " acknowledged without its line " +
+                         mk.text);
         }
         if (link_ended && lnk.link_mode != LM_ARQ) {
             if (xfr.rfile || xfr.xmit_fp || (xfr.send_fp && !xfr.send_fp_is_operator))
@@ -405,10 +415,23 @@ struct model_run_state : mail_test {
         }
     }
 
-    void note_marker_line(const model_step& s) {
-        if (s.mark) marks.emplace(s.mark, marked{});
+    // The message a marked line goes into when it comes as message text.
+    int32_t text_target() const {
+        const int16_t st = core.session_state;
+        return xfr.rfile && (st == SS_INP || st == SS_SBJ || st == SS_HDR) ? xfr.rfile_msg : 0;
+    }
+    void note_marker_line(const model_step& s, int32_t into) {
+        if (!s.mark) return;
+        marked& m = marks[s.mark];
+        // A line the link lost before it was read is in no message.
+        if (s.kind == MK_LINE && !model_ctl::line_taken) into = 0;
         // The message the marked line went into.
-        if (s.mark && xfr.rfile) marks[s.mark].number = xfr.rfile_msg;
+        if (xfr.rfile) m.number = xfr.rfile_msg;
+        if (into) {
+            m.number = into;
+            const size_t at = s.text.find(std::to_string(1000 + s.mark).substr(1) + "X");
+            if (at != std::string::npos && at >= 2) m.text = s.text.substr(at - 2, 6);
+        }
     }
 
     // The controller reports a link: what it received of the last one goes.
@@ -429,10 +452,12 @@ struct model_run_state : mail_test {
             if (s.text.rfind("CANCEL ", 0) == 0) cancelled.insert(std::atoi(s.text.c_str() + 7));
             if (lnk.link_mode != LM_ARQ) break;
             model_ctl::rx = s.text + "\n";
+            model_ctl::line_taken = false;
             lnk.sending = 0;
             lnk.link_changed = 1;
+            const int32_t into = text_target();
             settle();
-            note_marker_line(s);
+            note_marker_line(s, into);
             if (s.text.find("+?") != std::string::npos && lnk.link_mode == LM_ARQ) {
                 lnk.sending = 1;
                 lnk.link_changed = 1;
@@ -440,18 +465,27 @@ struct model_run_state : mail_test {
             settle();
             break;
         }
-        case MK_KEYS:
+        case MK_KEYS: {
             // The call and change-call dialogs name a station; a line typed
             // in the local session is the caller's.
             claim_calls(s.text, s.text.rfind("Tab ", 0) == 0);
+            const int32_t into = core.console_mode == CM_LOCAL ? text_target() : 0;
+            char before[sizeof core.remote_call];
+            std::memcpy(before, core.remote_call, sizeof before);
             for (uint16_t k : s.keys) kb.push(k);
             for (int i = 0; i < 50 && kb.hit(); ++i) pass();
             kb.keys.clear();
             // A call dialled keeps its name across the link it ends.
             claim_calls(s.text, s.text.rfind("Tab ", 0) == 0);
-            note_marker_line(s);
+            // Whatever the operator named in a dialog is named.
+            if (core.call_known && std::strcmp(before, core.remote_call) != 0) {
+                claims.insert(core.remote_call);
+                operator_named.insert(core.remote_call);
+            }
+            note_marker_line(s, into);
             settle();
             break;
+        }
         case MK_LINK_UP:
             set_link(LM_ARQ, LS_IDL, s.flag);
             settle();
@@ -624,7 +658,7 @@ struct model_run_state : mail_test {
             const model_step c = caller_line();
             std::string t;
             for (char ch : c.text)
-                if (ch != '\'' && ch != '\r' && ch != '\n' && key_of_char(static_cast<uint8_t>(ch)))
+                if (ch != '\'' && ch >= ' ' && ch < 0x7F && key_of_char(static_cast<uint8_t>(ch)))
                     t += ch;
             // Markers only in the local session's lines (a caller's text);
             // the operator's own text on the air is no message.
