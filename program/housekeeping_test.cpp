@@ -12,6 +12,7 @@
 #include "platform/cells.h"
 #include "platform/meminfo.h"
 #include "platform/timefmt.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/station.h"
 
 #include <cstdlib>
@@ -34,6 +35,7 @@ void set_tz(const char* tz) {
 }
 
 struct housekeeping_case : station_test {
+    scratch_dir dir; // the update writes the station's files here
     std::string saved_tz;
     bool had_tz = false;
 
