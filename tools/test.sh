@@ -3,19 +3,15 @@
 # runs every test. The end-to-end tests (label e2e) wait for protocol time
 # rather than use the processor, so they all run at once, beside the other
 # tests, which run one per core (the "cpu" slots of tests/ctest_schedule.cmake).
-# What the tests do not need (the benchmarks) is built while they run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
 cores=$(nproc)
 echo "== configure (build-test, sanitizers on)"
 cmake -S . -B build-test -G Ninja -DHFMBX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-echo "== build the programs, the emulators and the tests ($cores jobs)"
-cmake --build build-test -j "$cores" --target hfmbx_tests
+echo "== build ($cores jobs)"
+cmake --build build-test -j "$cores"
 cd build-test
-echo "== build the rest in the background (build-test/rest.log)"
-cmake --build . -j "$cores" > rest.log 2>&1 &
-rest=$!
 # One "cpu" slot per core for the tests that compute.
 slots=""
 for ((i = 0; i < cores; i++)); do slots+="${slots:+,}{\"id\":\"$i\",\"slots\":1}"; done
@@ -24,14 +20,4 @@ count() { ctest -N "$@" | sed -n 's/^Total Tests: //p'; }
 all=$(count)
 e2e=$(count -L e2e)
 echo "== test: $all tests, $e2e of them end-to-end (all at once), the others $cores at a time"
-status=0
-ctest --output-on-failure --timeout 600 -j "$((e2e + cores))" --resource-spec-file resources.json ||
-    status=$?
-if wait "$rest"; then
-    echo "== the rest is built"
-else
-    cat rest.log
-    echo "== the rest failed to build"
-    status=1
-fi
-exit "$status"
+ctest --output-on-failure --timeout 600 -j "$((e2e + cores))" --resource-spec-file resources.json
