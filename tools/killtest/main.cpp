@@ -75,6 +75,10 @@ int main(int argc, char** argv) {
             k.verbose = s.verbose = true;
             continue;
         }
+        if (a == "--any-bytes") {
+            s.any_bytes = true;
+            continue;
+        }
         if (i + 1 >= argc) return usage();
         const char* v = argv[++i];
         if (a == "--kills")

@@ -64,11 +64,18 @@ long cpu_ticks(pid_t pid) {
 }
 
 // Noise: a line of characters a bad AMTOR channel delivers (the letters and
-// figures of the teleprinter alphabet, in any order).
-std::string noise(run& r) {
+// figures of the teleprinter alphabet, in any order). With `any_bytes`,
+// bytes 1-255 but the line ends (a controller passing on whatever it
+// decoded).
+std::string noise(run& r, bool any_bytes) {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -?:().,'=/+";
     std::string s;
-    for (int64_t n = r.uniform(1, 40); n > 0; --n) s += alphabet[r.uniform(0, sizeof alphabet - 2)];
+    for (int64_t n = r.uniform(1, 40); n > 0; --n) {
+        char c = any_bytes ? static_cast<char>(r.uniform(1, 255))
+                           : alphabet[r.uniform(0, sizeof alphabet - 2)];
+        if (c == '\n' || c == '\r') c = '#';
+        s += c;
+    }
     return s;
 }
 
@@ -114,12 +121,12 @@ struct soak_test {
             const int64_t what = r.uniform(0, 9);
             bool ok = true;
             if (what < 3) {
-                r.emu(s, noise(r));
+                r.emu(s, noise(r, o.any_bytes));
                 ++noise_lines;
                 ok = say(r, s, "");
             } else if (what < 5) {
-                ok =
-                    send_message(r, s, "SP K1ABC", "SOAK " + std::to_string(i), {noise(r), "text"});
+                ok = send_message(r, s, "SP K1ABC", "SOAK " + std::to_string(i),
+                                  {noise(r, o.any_bytes), "text"});
                 sent += ok;
             } else {
                 static const char* const cmds[] = {"L", "LB", "R 1", "H", "LR", "V", "I"};

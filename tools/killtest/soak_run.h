@@ -12,7 +12,8 @@ struct soak_options {
     int sessions = 100;
     uint64_t seed = 1;
     int rate = 20;
-    int idle_seconds = 30; // the quiet spell measured at the end
+    int idle_seconds = 30;  // the quiet spell measured at the end
+    bool any_bytes = false; // noise of any byte, not only the teleprinter's characters
     bool verbose = false;
 };
 
