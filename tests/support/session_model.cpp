@@ -424,7 +424,7 @@ struct model_run_state : mail_test {
         if (!s.mark) return;
         marked& m = marks[s.mark];
         // A line the link lost before it was read is in no message.
-        if (s.kind == MK_LINE && !model_ctl::line_taken) into = 0;
+        if (s.kind == MK_LINE ? !model_ctl::line_taken : link_ended) into = 0;
         // The message the marked line went into.
         if (xfr.rfile) m.number = xfr.rfile_msg;
         if (into) {
