@@ -25,3 +25,4 @@ extern const build_info build_pk232;
 extern const build_info build_pci3000;
 extern const build_info build_esc;
 extern const build_info build_word;
+extern const build_info build_tcp;

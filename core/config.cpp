@@ -43,6 +43,7 @@ const text_key text_keys[] = {
     {"SYSMSG", settings.sysmsg, SZ(settings.sysmsg)},
     {"QTH", settings.qth, SZ(settings.qth)},
     {"AMTDEV", settings.amtdev, SZ(settings.amtdev), true},
+    {"NETBIND", settings.netbind, SZ(settings.netbind), true},
 };
 
 const word_key word_keys[] = {
@@ -60,6 +61,7 @@ const word_key word_keys[] = {
     {"ADELAY", settings.adelay, SZ(settings.adelay)},
     {"MID", settings.mid, SZ(settings.mid)},
     {"PRIVCALL", settings.privcall, SZ(settings.privcall)},
+    {"NETPORT", settings.netport, SZ(settings.netport)},
 };
 
 const number_key number_keys[] = {
@@ -166,6 +168,10 @@ void settings_reset() {
     copy_cut(settings.signon, "If your need help type 'HELP(CR/LF)'", SZ(settings.signon));
     copy_cut(settings.alog, "LOG", SZ(settings.alog));
     copy_cut(settings.printer, "NONE", SZ(settings.printer));
+    // The network program listens on this machine alone until the operator
+    // names another address.
+    copy_cut(settings.netbind, "127.0.0.1", SZ(settings.netbind));
+    copy_cut(settings.netport, "7300", SZ(settings.netport));
     copy_cut(core.remote_call, "****", SZ(core.remote_call));
     core.remote_selcal[0] = 0;
     settings.amtport = 1;

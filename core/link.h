@@ -23,6 +23,9 @@ struct link_state {
     int16_t sending = 0;
     int16_t link_changed = 0;
     int16_t tx_ready = 1;
+    // A network link: the call the caller proved with its password before
+    // the link came up. Empty on a radio link, where no call is proved.
+    char net_call[8] = "";
 };
 extern link_state lnk;
 

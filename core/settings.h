@@ -9,6 +9,7 @@ struct settings_rec {
     char sysmsg[129];
     char qth[82];
     char amtdev[128]; // serial device of the controller, case kept
+    char netbind[64]; // the network program: the address it listens on, case kept
     // Word keys: the first word after the key, upper-cased.
     char mycall[10];
     char myselcal[8];
@@ -19,6 +20,7 @@ struct settings_rec {
     char adelay[10];
     char mid[30];
     char privcall[10]; // call sign given full rights by the register
+    char netport[8];   // the network program: the port it listens on
     // Number keys.
     int16_t amtport, amtrate, tupdate, almoff, almon, prtlog, logfec, loglf, maxlines, msgff, amode,
         aab, autolog, nls, ownheader, amtortimeout, shortheaders, statfore, statback, wdofore,

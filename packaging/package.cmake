@@ -1,10 +1,10 @@
 # What `cmake --install` puts where, and the Debian package that CPack makes
-# of it (tools/package.sh): the four programs, hfmbx-users and the three
+# of it (tools/package.sh): the five programs, hfmbx-users and the three
 # controller emulators, the service unit with its runner, the manual pages,
 # README.md and an example station.
 set(HFMBX_PACKAGE_VERSION 1.0.0)
 
-install(TARGETS hfmbx-pk232 hfmbx-pci3000 hfmbx-esc hfmbx-word hfmbx-users pk232emu escemu wordemu
+install(TARGETS hfmbx-pk232 hfmbx-pci3000 hfmbx-esc hfmbx-word hfmbx-tcp hfmbx-users pk232emu escemu wordemu
         RUNTIME DESTINATION bin)
 # The service's runner and the default viewer and editor E (on the service's
 # PATH only: a program called E does not belong on everyone's).
@@ -25,7 +25,7 @@ foreach(page hfmbx.8 hfmbx-users.8 pk232emu.1)
 endforeach()
 add_custom_target(hfmbx_manuals ALL DEPENDS ${man_gz})
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/man/links)
-foreach(link hfmbx-pk232.8 hfmbx-pci3000.8 hfmbx-esc.8 hfmbx-word.8)
+foreach(link hfmbx-pk232.8 hfmbx-pci3000.8 hfmbx-esc.8 hfmbx-word.8 hfmbx-tcp.8)
   file(CREATE_LINK hfmbx.8.gz ${CMAKE_BINARY_DIR}/man/links/${link}.gz SYMBOLIC)
 endforeach()
 foreach(link escemu.1 wordemu.1)
@@ -36,6 +36,7 @@ install(FILES ${CMAKE_BINARY_DIR}/man/hfmbx.8.gz ${CMAKE_BINARY_DIR}/man/hfmbx-u
               ${CMAKE_BINARY_DIR}/man/links/hfmbx-pci3000.8.gz
               ${CMAKE_BINARY_DIR}/man/links/hfmbx-esc.8.gz
               ${CMAKE_BINARY_DIR}/man/links/hfmbx-word.8.gz
+              ${CMAKE_BINARY_DIR}/man/links/hfmbx-tcp.8.gz
         DESTINATION share/man/man8)
 install(FILES ${CMAKE_BINARY_DIR}/man/pk232emu.1.gz ${CMAKE_BINARY_DIR}/man/links/escemu.1.gz
               ${CMAKE_BINARY_DIR}/man/links/wordemu.1.gz
@@ -72,7 +73,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "An unattended store-and-forward mailbox for amateur-radio HF teleprinter
 links (AMTOR ARQ and FEC) with a full-screen operator's console. Four
 programs, one per radio controller: hfmbx-pk232 (AEA PK-232 in host mode),
-hfmbx-pci3000, hfmbx-esc and hfmbx-word. Callers log in, send, list and
+hfmbx-pci3000, hfmbx-esc and hfmbx-word, and hfmbx-tcp for callers over the
+network. Callers log in, send, list and
 read messages; neighbouring mailboxes forward traffic to each other.
 
 The package brings the service hfmbx@NAME, which keeps the station

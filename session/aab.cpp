@@ -109,6 +109,7 @@ int16_t aab_scan(const char* line, char* out) {
     for (int i = 0; i < pl.count && pl.field[i][0]; ++i) {
         char call[PF_FIELD_SIZE];
         copy_cut(call, pl.field[i], sizeof call);
+        if (!network_call_ok(call)) continue;
         if (find_user(call, mbo.user_call)) {
             copy_cut(out, call, 8);
             aab_reset();

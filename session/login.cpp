@@ -7,6 +7,7 @@
 #include "controller/ctl.h"
 #include "core/call_address.h"
 #include "core/fields.h"
+#include "core/link.h"
 #include "core/refresh.h"
 #include "core/selcal.h"
 #include "core/settings.h"
@@ -40,6 +41,17 @@ void set_state(int16_t state) {
     redraw.status_dirty = 1;
 }
 
+} // namespace
+
+bool network_call_ok(const char* call) {
+    if (!lnk.net_call[0]) return true;
+    char proved[8];
+    cut_call(proved, lnk.net_call);
+    return std::strcmp(call, proved) == 0 || std::strcmp(call, lnk.net_call) == 0;
+}
+
+namespace {
+
 void call_unknown() {
     a_send(ID_NEVER, settings.mars ? "Call Unknown - AR\n\x04" : "Call Unknown - SK\n\x04");
 }
@@ -66,6 +78,13 @@ void login_cmd(mbo_input& in) {
     }
     char call[8];
     cut_call(call, in.pl.field[1]);
+    if (!network_call_ok(call)) {
+        // A network link's call was proved with its password: no other.
+        char text[60];
+        std::snprintf(text, sizeof text, "Login Refused - This Link Is %s+?", lnk.net_call);
+        a_send(ID_WHEN_DUE, text);
+        return;
+    }
     copy_cut(core.remote_call, call, sizeof core.remote_call);
     // find_user leaves the user of an earlier lookup in place for a call of
     // one or two characters: the session's user is this call, with no flags,

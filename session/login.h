@@ -20,6 +20,9 @@
 
 #include <cstdint>
 
+// A call this link may log in as: any on a radio link; on a network link
+// only the call the caller proved with its password (lnk.net_call).
+bool network_call_ok(const char* call);
 // A line before login that may carry a registered call sign (AUTOLOG).
 void auto_login(const char* cmd);
 // LOGIN or the logon word (session states SBY and OPN).

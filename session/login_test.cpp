@@ -2,6 +2,7 @@
 // real interpreter, register and directory and a recording controller.
 #include "channel/channel.h"
 #include "controller/ctl.h"
+#include "core/link.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/timers.h"
@@ -265,6 +266,72 @@ TEST_F(login, paths) {
             EXPECT_STREQ(mbo.user_call, c.user_call);
         }
         EXPECT_EQ(aab_active(), std::strcmp(c.name, "answerback without +?") == 0);
+    }
+}
+
+// On a network link the caller proved its call with a password: every way
+// into a session under another call is refused, its own call still works.
+TEST_F(login, a_network_link_logs_in_only_its_proved_call) {
+    struct row {
+        const char* name;
+        bool aab;
+        std::vector<const char*> lines;
+        const char* reply;
+        int16_t logged_in;
+        const char* remote_call;
+    };
+    const row rows[] = {
+        {"LOGIN another call",
+         false,
+         {"LOGIN KA1BCD+?"},
+         "\nLogin Refused - This Link Is W1XYZ+?",
+         0,
+         "****"},
+        {"LOGON another call",
+         false,
+         {"LOGON KA1BCD+?"},
+         "\nLogin Refused - This Link Is W1XYZ+?",
+         0,
+         "****"},
+        {"LOGIN an unknown call, then YES",
+         false,
+         {"LOGIN N0NEW+?", "YES+?"},
+         "\n?? +?",
+         0,
+         "****"},
+        {"another registered call on a line", false, {"HI KA1BCD HERE+?"}, "\n?? +?", 0, "****"},
+        {"an answerback naming another call",
+         true,
+         {"DE KA1BCD WXYZ+?"},
+         "\nWelcome\n.Please Login+?",
+         0,
+         "****"},
+        {"the proved call by answerback",
+         true,
+         {"W1XYZ+?"},
+         "\n\nW1XYZ de K9ABC QRU GA+?",
+         1,
+         "W1XYZ"},
+        {"the proved call by LOGIN",
+         false,
+         {"LOGIN W1XYZ+?"},
+         "\n\n\nW1XYZ de K9ABC QRU GA+?",
+         1,
+         "W1XYZ"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        restart(false, "");
+        add_user("W1XYZ");
+        add_user("KA1BCD");
+        std::strcpy(lnk.net_call, "W1XYZ");
+        if (r.aab) aab_start();
+        std::string reply;
+        for (const char* l : r.lines) reply = answer(l);
+        EXPECT_EQ(reply, r.reply);
+        EXPECT_EQ(core.logged_in, r.logged_in);
+        EXPECT_STREQ(core.remote_call, r.remote_call);
+        lnk.net_call[0] = 0;
     }
 }
 

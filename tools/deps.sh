@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, skipping what is
 # already there. Uses sudo -n when not run as root.
 set -euo pipefail
-pkgs=(cmake ninja-build g++ libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux locales faketime)
+pkgs=(cmake ninja-build g++ libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev libsodium-dev tmux locales faketime)
 missing=()
 for p in "${pkgs[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -2,11 +2,14 @@
 // replaces the register only when the change is written and synced.
 #include "tools/users/users_tool.h"
 
+#include "controller/tcp/netusers.h"
+#include "controller/tcp/password.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "platform/ascii.h"
 #include "platform/dirsync.h"
 #include "platform/file_owner.h"
+#include "platform/secret_input.h"
 #include "platform/station_lock.h"
 #include "program/err_log_instead.h"
 #include "session/user_rec.h"
@@ -221,9 +224,49 @@ bool give_owner(tool_run& t, const file_owner_rec& station_owner) {
     return false;
 }
 
+// passwd and nopasswd: NETUSERS, the network callers' passwords. Neither
+// the password nor its hash is ever printed.
+int net_password(tool_run& t, const std::string& cmd, const std::vector<std::string>& args,
+                 const file_owner_rec& station_owner) {
+    if (args.size() != 2) return t.fail(UT_USAGE, args[0] + " takes one call");
+    const std::string call = net_call_form(args[1]);
+    if (call.empty())
+        return t.fail(UT_REFUSED,
+                      "refused " + args[1] + ": a call holds 3 to 7 letters and digits");
+    std::vector<net_entry> entries;
+    std::string why;
+    if (fs::exists(NETUSERS_FILE) && !net_file_read(NETUSERS_FILE, entries, why))
+        return t.fail(UT_FAILED, why + "; NETUSERS is unchanged");
+    auto it = std::find_if(entries.begin(), entries.end(),
+                           [&](const net_entry& e) { return e.call == call; });
+    if (cmd == "NOPASSWD") {
+        if (it == entries.end()) return t.fail(UT_REFUSED, call + " has no network password");
+        entries.erase(it);
+    } else {
+        std::string pw;
+        const std::string prompt = "Network password for " + call + ": ";
+        if (!users_tool_password(prompt.c_str(), pw, why)) return t.fail(UT_REFUSED, why);
+        if (pw.empty()) return t.fail(UT_REFUSED, "an empty password is no password");
+        const std::string hash = pw_hash(pw);
+        for (char& c : pw) c = 0;
+        if (hash.empty()) return t.fail(UT_FAILED, "the password could not be hashed");
+        if (it == entries.end())
+            entries.push_back({call, hash});
+        else
+            it->rest = hash;
+    }
+    const bool root = file_user_id() == 0;
+    if (!net_file_write(NETUSERS_FILE, entries, why, root ? &station_owner : nullptr))
+        return t.fail(UT_FAILED, why);
+    t.out += cmd == "NOPASSWD" ? call + " can no longer log in over the network\n"
+                               : call + " may log in over the network\n";
+    return UT_OK;
+}
+
 int run_locked(tool_run& t, const fs::path& station, const std::vector<std::string>& args,
                const file_owner_rec& station_owner) {
     const std::string cmd = upper(args[0]);
+    if (cmd == "PASSWD" || cmd == "NOPASSWD") return net_password(t, cmd, args, station_owner);
     if (cmd == "LIST") {
         if (args.size() != 1) return t.fail(UT_USAGE, "list takes no arguments");
         if (!fs::exists(station / register_file)) {
@@ -279,6 +322,8 @@ int run_locked(tool_run& t, const fs::path& station, const std::vector<std::stri
 
 } // namespace
 
+bool (*users_tool_password)(const char* prompt, std::string& out, std::string& why) = read_secret;
+
 const char* users_tool_usage() {
     return "Usage: hfmbx-users [-d STATION_DIR] COMMAND\n"
            "The user register USERS.VRD of a station directory (default: the current\n"
@@ -288,6 +333,10 @@ const char* users_tool_usage() {
            "  clear CALL FLAG...       clear flags\n"
            "  add CALL [FLAG...]       register a user (with flags)\n"
            "  remove CALL              take a user out of the register\n"
+           "  passwd CALL              set the password CALL logs in with over the\n"
+           "                           network (NETUSERS; typed without echo, or one\n"
+           "                           line of standard input)\n"
+           "  nopasswd CALL            CALL can no longer log in over the network\n"
            "Exit status: 0 done, 2 usage, 3 refused, 4 the station is in use,\n"
            "5 not a station directory, 6 a file could not be read or written.\n";
 }

@@ -28,5 +28,9 @@ enum users_tool_status {
 int users_tool(const std::string& dir, const std::vector<std::string>& args, std::string& out,
                std::string& err);
 
+// Where passwd takes the password from: the terminal without echo, or
+// standard input (tests install their own).
+extern bool (*users_tool_password)(const char* prompt, std::string& out, std::string& why);
+
 // The usage text.
 const char* users_tool_usage();
