@@ -26,6 +26,13 @@ void notice(const char* text) {
     ctl_show(text);
 }
 
+// What start-up found about the listener: shown at the first poll, once the
+// console's banner has been drawn, and again whenever the listener starts.
+char listen_notice[320] = "";
+void listen_said(const char* text) {
+    std::snprintf(listen_notice, sizeof listen_notice, "%s", text);
+}
+
 bool linked() {
     return tcp.phase == TP_LINK;
 }
@@ -52,24 +59,24 @@ void start_listening() {
     if (port == 0) {
         std::snprintf(text, sizeof text, "Not listening: NETPORT %s is no port (1-65535)\r\n",
                       settings.netport);
-        notice(text);
+        listen_said(text);
         return;
     }
     // Passwords that others may read are no passwords: no listener then.
     if (!private_check(NETUSERS_FILE, why)) {
         std::snprintf(text, sizeof text, "Not listening: %s\r\n", why.c_str());
-        notice(text);
+        listen_said(text);
         return;
     }
     if (!net_get().listen(settings.netbind, port, why)) {
         std::snprintf(text, sizeof text, "Not listening on %s port %d: %s\r\n", settings.netbind,
                       port, why.c_str());
-        notice(text);
+        listen_said(text);
         return;
     }
     tcp.listening = true;
     std::snprintf(text, sizeof text, "Listening on %s port %d\r\n", settings.netbind, port);
-    notice(text);
+    listen_said(text);
 }
 
 // The next characters of tx_q into `out`, as they go on the network: a line
@@ -213,6 +220,7 @@ void tcp_reset() {
     fresh.rx_q = tcp.rx_q;
     fresh.echo_q = tcp.echo_q;
     tcp = fresh;
+    listen_notice[0] = 0;
     for (charq* q : {tcp.tx_q, tcp.rx_q, tcp.echo_q})
         if (q) charq_clear(q);
 }
@@ -290,6 +298,10 @@ void tcp_abort(int16_t flag) {
 
 void tcp_poll() {
     if (settings.amtport < 0 || !tcp.tx_q) return;
+    if (listen_notice[0]) {
+        notice(listen_notice);
+        listen_notice[0] = 0;
+    }
     if (core.console_mode == CM_LOCAL) {
         lnk.tx_ready = 1;
         charq_clear(tcp.tx_q);

@@ -95,12 +95,18 @@ void check_password() {
 // A whole answer of the proof.
 void answer_done() {
     if (tcp.phase == TP_CALL) {
+        const bool typed = tcp.answer_len > 0;
         const std::string call =
             net_call_form(std::string(tcp.answer, static_cast<size_t>(tcp.answer_len)));
         wipe_answer();
-        if (call.empty()) {
-            // Nothing typed: ask again, as a login prompt does.
+        if (!typed) {
+            // An empty line: asked again, as a login prompt does.
             tcp_own("Call: ");
+            return;
+        }
+        if (call.empty()) {
+            // No call at all is a wrong answer.
+            refuse();
             return;
         }
         std::snprintf(tcp.call, sizeof tcp.call, "%s", call.c_str());

@@ -45,6 +45,7 @@ class tcp_driver_test : public ::testing::Test, protected ctl_test_support {
         clock_install(&clk);
         write_users({{"W1ABC", "secret"}, {"K9XYZ", "other pw"}});
         ctl_init();
+        ctl_poll(); // the listener's notice
     }
     void TearDown() override {
         tcp_reset();
@@ -104,6 +105,7 @@ TEST_F(tcp_driver_test, NoListenerWhileOthersMayReadNetusers) {
         write_users({{"W1ABC", "secret"}});
         r.make();
         ctl_init();
+        ctl_poll();
         EXPECT_FALSE(net.listening);
         EXPECT_NE(shown.find(std::string("Not listening: ") + r.says), std::string::npos) << shown;
     }
@@ -149,6 +151,7 @@ TEST_F(tcp_driver_test, WrongAnswersEndTheConnectionAfterTheThird) {
         {"another user's password", "W1ABC", "other pw"},
         {"call without a NETUSERS line", "N0NE", "secret"},
         {"empty password", "W1ABC", ""},
+        {"no call: garbage", "W1-ABC", nullptr},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -156,16 +159,17 @@ TEST_F(tcp_driver_test, WrongAnswersEndTheConnectionAfterTheThird) {
         poll();
         net.take(h);
         for (int i = 1; i <= 3; ++i) {
-            net.feed(h, std::string(r.call) + "\r\n" + r.pw + "\r\n");
+            net.feed(h, std::string(r.call) + "\r\n" + (r.pw ? std::string(r.pw) + "\r\n" : ""));
             poll();
             EXPECT_EQ(lnk.link_mode, LM_FEC);
-            EXPECT_EQ(net.take(h), i < 3 ? "Password: Login incorrect\r\nCall: "
-                                         : "Password: Login incorrect\r\n")
+            const std::string asked = r.pw ? "Password: " : "";
+            EXPECT_EQ(net.take(h),
+                      i < 3 ? asked + "Login incorrect\r\nCall: " : asked + "Login incorrect\r\n")
                 << i;
         }
         poll();
         EXPECT_TRUE(net.conns[h].closed);
-        EXPECT_EQ(shown.find(r.pw[0] ? r.pw : "\x01"), std::string::npos)
+        EXPECT_EQ(shown.find(r.pw && r.pw[0] ? r.pw : "\x01"), std::string::npos)
             << "no answer is ever shown";
         EXPECT_EQ(drain_rx(), "");
     }
