@@ -3,6 +3,7 @@
 #include "controller/ctl.h"
 
 #include "controller/charq.h"
+#include "controller/dial.h"
 #include "core/refresh.h"
 #include "core/settings.h"
 #include "core/state.h"
@@ -55,6 +56,8 @@ const ctl_driver* ctl_installed() {
 
 void ctl_reset() {
     link_reset();
+    ctl_dial_network = false;
+    ctl_dial_addr[0] = 0;
     charq_clear(&local_rx);
     charq_clear(&local_echo);
 }

@@ -6,6 +6,7 @@
 #include "console/call_dialog.h"
 #include "console/window.h"
 #include "controller/ctl.h"
+#include "controller/dial.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/timers.h"
@@ -41,9 +42,13 @@ bool arq_call() {
     // Exactly four SELCAL characters: a shorter one is padded with blanks.
     char selcal[5];
     std::snprintf(selcal, sizeof selcal, "%-4.4s", core.remote_selcal);
-    char line[sizeof core.remote_call + sizeof core.remote_selcal + 32];
-    std::snprintf(line, sizeof line, "Calling: %s/%s on AMTOR\r\n", core.remote_call,
-                  core.remote_selcal);
+    char line[sizeof core.remote_call + sizeof core.remote_selcal + sizeof ctl_dial_addr + 32];
+    if (ctl_dial_network)
+        std::snprintf(line, sizeof line, "Calling: %s at %s\r\n", core.remote_call,
+                      ctl_dial_addr[0] ? ctl_dial_addr : "its NETPARTNERS address");
+    else
+        std::snprintf(line, sizeof line, "Calling: %s/%s on AMTOR\r\n", core.remote_call,
+                      core.remote_selcal);
     wputs(wcurrent(), line);
     wclreol();
     if (!(lnk.link_mode == LM_FEC && lnk.link_status == LS_SBY)) {

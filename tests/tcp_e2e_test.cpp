@@ -117,6 +117,8 @@ TEST(tcp_e2e, a_caller_over_the_network_and_the_station_after_abuse) {
         }
         EXPECT_EQ(busy, 4);
         EXPECT_EQ(silent, 7);
+        first.hang_up();
+        ::usleep(1500 * 1000); // the station notices the hang-up within a poll
     }
     // Random bytes, then silence: nothing of it gets past the proof.
     {

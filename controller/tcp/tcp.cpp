@@ -3,6 +3,7 @@
 #include "controller/tcp/tcp.h"
 
 #include "controller/charq.h"
+#include "controller/dial.h"
 #include "controller/tcp/netusers.h"
 #include "core/settings.h"
 #include "core/state.h"
@@ -196,6 +197,7 @@ void tcp_drop(const char* text) {
     }
     net_get().close(tcp.h);
     const bool was_linked = linked();
+    const bool was_dialling = tcp.phase >= TP_DIAL_CALL;
     tcp.h = -1;
     tcp.phase = TP_NONE;
     tcp.out_len = 0;
@@ -203,11 +205,16 @@ void tcp_drop(const char* text) {
     tcp.answer_len = 0;
     std::memset(tcp.answer, 0, sizeof tcp.answer);
     charq_clear(tcp.tx_q);
+    char line[96];
     if (was_linked) {
-        char line[96];
         std::snprintf(line, sizeof line, "Connection of %s ended\r\n", lnk.net_call);
         notice(line);
     }
+    if (was_dialling) {
+        std::snprintf(line, sizeof line, "No link to %s\r\n", tcp.dial_call);
+        notice(line);
+    }
+    tcp_dial_forget();
     lnk.net_call[0] = 0;
     tcp.call[0] = 0;
     set_link(LM_FEC, LS_SBY, 0);
@@ -226,6 +233,7 @@ void tcp_reset() {
 }
 
 void tcp_init() {
+    ctl_dial_network = true;
     if (!tcp.tx_q) {
         tcp.tx_q = charq_new(2000);
         tcp.rx_q = charq_new(2000);
@@ -250,14 +258,12 @@ void tcp_putc(int16_t ch) {
         return;
     }
     if (tcp.selcal_left > 0) {
-        --tcp.selcal_left;
+        // The SELCAL itself means nothing here: the call goes to remote_call.
+        if (--tcp.selcal_left == 0) tcp_dial();
         return;
     }
     switch (ch) {
-    case 0x01:
-        tcp.selcal_left = 4;
-        notice("No SELCAL calls on a network link: nothing sent\r\n");
-        return;
+    case 0x01: tcp.selcal_left = 4; return;
     case 0x02:
         notice(tcp.rtty_armed ? "No carrier test on a network link: nothing sent\r\n"
                               : "No FEC on a network link: nothing sent\r\n");
@@ -305,6 +311,11 @@ void tcp_poll() {
     if (core.console_mode == CM_LOCAL) {
         lnk.tx_ready = 1;
         charq_clear(tcp.tx_q);
+    }
+    if (tcp.turn_in_due && linked()) {
+        // The line with the other side's "+?" has been taken: the change-over.
+        tcp.turn_in_due = 0;
+        set_link(LM_ARQ, lnk.link_status, 1);
     }
     if (tcp.listening) tcp_accept();
     if (tcp.h >= 0) input();

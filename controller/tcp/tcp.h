@@ -12,8 +12,10 @@
 //                                           answer: "Login incorrect", closed
 //   --- proved: the link is up (ARQ, IDL), its call lnk.net_call ---
 //                             <------       the mailbox's text, LF as CR LF
-//   a line CR LF (or LF, CR NUL) ---->      received text; the turn passes to
-//                                           the mailbox, whose "+?" ends it
+//   a line CR LF (or LF, CR NUL) ---->      received text: the caller holds the
+//                                           turn while it types, its "+?" (or the
+//                                           mailbox's turn marker 0x03) gives it
+//                                           to the mailbox, whose "+?" ends it
 //   hangs up                  ------>       the link is lost
 //
 // A second connection while one is open gets "Busy" and is closed. Telnet
@@ -39,6 +41,10 @@ enum tcp_phase : int16_t {
     TP_PASS,     // "Password: " asked
     TP_LINK,     // proved: the link is up
     TP_CLOSE,    // the last text going out, then closed
+    // This station calls a partner (Tab C or D):
+    TP_DIAL_CALL, // connecting, waiting for the partner's "Call: "
+    TP_DIAL_PASS, // own call sent, waiting for "Password: "
+    TP_DIAL_WAIT, // password sent, waiting for the line that starts the link
 };
 
 constexpr int64_t TCP_ANSWER_TIME = 60; // seconds for each answer of the proof
@@ -66,16 +72,24 @@ struct tcp_state {
 
     uint8_t out[600]; // bytes taken for the connection, not yet written
     int16_t out_len = 0;
-    int16_t end_due = 0;  // 0x04 reached: close once `out` is written
-    int16_t turn_due = 0; // "+?" written: the turn ends once `out` is written
-    int16_t prev_out = 0; // the last character taken for the connection
-    int16_t esc = 0;      // ESC came: the next character is a command letter
+    int16_t end_due = 0;     // 0x04 reached: close once `out` is written
+    int16_t turn_due = 0;    // "+?" written: the turn ends once `out` is written
+    int16_t prev_out = 0;    // the last character taken for the connection
+    int16_t rx_prev = 0;     // the last character received on the link
+    int16_t turn_in_due = 0; // the other side's "+?" came: the turn is this station's next poll
+    int16_t esc = 0;         // ESC came: the next character is a command letter
     int16_t rtty_armed = 0;
     int16_t selcal_left = 0; // characters of a 0x01 call still to swallow
     int16_t lf_run = 0;
     int16_t counter = 0; // characters queued since the last ready
     line_filter rx_filter;
     net_rate_table rate;
+    // A call to a partner: its call, the password from NETPARTNERS, and the
+    // partner's text so far while the proof runs (its prompts, a refusal).
+    char dial_call[8] = "";
+    char dial_pw[128] = "";
+    char heard[64] = "";
+    int16_t heard_len = 0;
 };
 extern tcp_state tcp;
 
@@ -102,3 +116,13 @@ void tcp_drop(const char* text);
 // The driver's own text (prompts, "Login incorrect"), written before any
 // of the mailbox's and never echoed.
 void tcp_own(const char* text);
+// The link is up (ARQ, IDL, receiving); `call` is the link's call.
+void tcp_link_up(const char* call);
+// This station calls the partner core.remote_call (tcp_dial.cpp): at the
+// address of the call dialog or of its NETPARTNERS line, proving this
+// station's call with the password of that line.
+void tcp_dial();
+// One byte from a partner this station called, before the link is up.
+void tcp_dial_byte(uint8_t b);
+// Forgets the partner's password.
+void tcp_dial_forget();

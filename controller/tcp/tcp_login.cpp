@@ -18,12 +18,20 @@ namespace {
 
 constexpr int accepts_per_poll = 8;
 constexpr int16_t call_max = 16; // a longer answer to "Call: " is cut
-constexpr int16_t sub_max = 64;  // bytes of a subnegotiation before it counts as garbage
+constexpr int16_t sub_max = 64;
+constexpr int16_t over_done = 1; // rx_prev after "+?": the line is ended  // bytes of a
+                                 // subnegotiation before it counts as garbage
 
 // Telnet: IAC starts a command; WILL, WONT, DO and DONT take one option
 // byte; SB runs to IAC SE.
 constexpr uint8_t IAC = 0xFF, SB = 0xFA, SE = 0xF0, WILL = 0xFB, DONT = 0xFE;
 enum telnet_code : int16_t { T_DATA = 0, T_IAC, T_OPTION, T_SUB, T_SUB_IAC };
+
+void set_sending(int16_t s) {
+    if (lnk.sending == s) return;
+    lnk.sending = s;
+    lnk.link_changed = 1;
+}
 
 void ask_call() {
     tcp.phase = TP_CALL;
@@ -54,21 +62,8 @@ void refuse() {
 
 // The caller proved its call: the link is up.
 void link_up() {
-    tcp.phase = TP_LINK;
-    std::memcpy(lnk.net_call, tcp.call, sizeof lnk.net_call);
-    lnk.net_call[sizeof lnk.net_call - 1] = 0;
-    tcp.rx_filter = line_filter{};
-    tcp.prev_out = 0;
-    tcp.lf_run = 0;
-    tcp.counter = 0;
-    charq_clear(tcp.tx_q);
-    charq_clear(tcp.rx_q);
-    lnk.link_mode = LM_ARQ;
-    lnk.link_status = LS_IDL;
-    lnk.sending = 0;
-    lnk.tx_ready = 1;
-    lnk.link_changed = 1;
-    tcp_own("\r\n");
+    tcp_link_up(tcp.call);
+    tcp_own("\r\n"); // the caller's cue that the link is up
     char line[96];
     std::snprintf(line, sizeof line, "Link from %s (%s)\r\n", lnk.net_call, tcp.peer);
     ctl_show(line);
@@ -120,21 +115,34 @@ void answer_done() {
 
 // One byte of the caller's, telnet commands already taken out.
 void data_byte(uint8_t b) {
+    if (tcp.phase >= TP_DIAL_CALL) {
+        tcp_dial_byte(b);
+        return;
+    }
     const bool cr = tcp.cr;
     tcp.cr = b == '\r';
     if (b == 0 || (b == '\n' && cr)) return; // CR NUL and CR LF: one line end
     const bool end = b == '\r' || b == '\n';
     if (tcp.phase == TP_LINK) {
         if (end) {
-            line_filter_put(tcp.rx_filter, 0x0A, tcp.rx_q);
-            // The caller's line hands the turn over.
-            if (lnk.sending == 0) {
-                lnk.sending = 1;
-                lnk.link_changed = 1;
-            }
+            // "+?" ended the line already (the line filter, as on the air).
+            if (tcp.rx_prev != over_done) line_filter_put(tcp.rx_filter, 0x0A, tcp.rx_q);
+            tcp.rx_prev = 0;
             return;
         }
-        if (b >= 0x20 && b <= 0x7E) line_filter_put(tcp.rx_filter, b, tcp.rx_q);
+        if (b < 0x20 || b > 0x7E) return;
+        // The turn as on the air: while the other side's text comes in, it
+        // holds the turn; its "+?" hands the turn to this station once the
+        // line has been taken (on the air the change-over comes after the
+        // line, and the forwarding dialogue relies on that). A caller who
+        // types no "+?" gets its answer all the same: every command takes the
+        // turn with the turn marker 0x03.
+        set_sending(0);
+        tcp.turn_in_due = 0;
+        line_filter_put(tcp.rx_filter, b, tcp.rx_q);
+        const bool over = tcp.rx_prev == '+' && b == '?';
+        if (over) tcp.turn_in_due = 1;
+        tcp.rx_prev = over ? over_done : b;
         return;
     }
     if (tcp.phase != TP_CALL && tcp.phase != TP_PASS) return;
@@ -149,6 +157,24 @@ void data_byte(uint8_t b) {
 }
 
 } // namespace
+
+void tcp_link_up(const char* call) {
+    tcp.phase = TP_LINK;
+    std::snprintf(lnk.net_call, sizeof lnk.net_call, "%s", call);
+    tcp.rx_filter = line_filter{};
+    tcp.prev_out = 0;
+    tcp.lf_run = 0;
+    tcp.counter = 0;
+    tcp.rx_prev = 0;
+    tcp.turn_in_due = 0;
+    charq_clear(tcp.tx_q);
+    charq_clear(tcp.rx_q);
+    lnk.link_mode = LM_ARQ;
+    lnk.link_status = LS_IDL;
+    lnk.sending = 0;
+    lnk.tx_ready = 1;
+    lnk.link_changed = 1;
+}
 
 void tcp_input(const uint8_t* buf, int n) {
     for (int i = 0; i < n && tcp.h >= 0 && tcp.phase != TP_CLOSE; ++i) {
@@ -208,6 +234,10 @@ void tcp_login_timer() {
     if (tcp.phase == TP_CLOSE && core.now > tcp.close_time + TCP_CLOSE_TIME) {
         tcp.out_len = 0;
         tcp_drop(nullptr);
+        return;
+    }
+    if (tcp.phase >= TP_DIAL_CALL && core.now >= tcp.prompt_time + TCP_ANSWER_TIME) {
+        tcp_drop(nullptr); // says that the call failed
         return;
     }
     if ((tcp.phase == TP_CALL || tcp.phase == TP_PASS) &&

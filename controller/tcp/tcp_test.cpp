@@ -3,6 +3,7 @@
 // the time-outs, the line handling on the way in and out, and the radio's
 // codes that send nothing.
 #include "controller/ctl_test_support.h"
+#include "controller/dial.h"
 #include "controller/tcp/netusers.h"
 #include "controller/tcp/password.h"
 #include "controller/tcp/tcp.h"
@@ -256,7 +257,7 @@ TEST_F(tcp_driver_test, TimeLimits) {
     EXPECT_EQ(lnk.link_mode, LM_FEC);
 }
 
-TEST_F(tcp_driver_test, ReceivedLinesAreCleanedAndHandTheTurnOver) {
+TEST_F(tcp_driver_test, ReceivedLinesAreCleanedAndTheTurnFollowsPlusQuery) {
     struct row {
         const char* name;
         std::string in;
@@ -290,8 +291,13 @@ TEST_F(tcp_driver_test, ReceivedLinesAreCleanedAndHandTheTurnOver) {
         net.feed(h, r.in);
         poll();
         EXPECT_EQ(drain_rx(), r.rx);
-        EXPECT_EQ(lnk.sending, 1) << "the caller's line hands the turn over";
+        EXPECT_EQ(lnk.sending, 0) << "the caller held the turn while its text came";
     }
+    // The caller's "+?" hands the turn to the mailbox, as on the air.
+    net.feed(h, "L+?\r\n");
+    poll();
+    EXPECT_EQ(drain_rx(), "L+?\n");
+    EXPECT_EQ(lnk.sending, 1);
 }
 
 TEST_F(tcp_driver_test, TheMailboxTextGoesWithCrLfAndIsEchoed) {
@@ -318,7 +324,6 @@ TEST_F(tcp_driver_test, RadioCodesSendNothingAndSaySo) {
         const char* says;
     };
     const row rows[] = {
-        {"SELCAL call", "\001WXYZ\r", "No SELCAL calls on a network link"},
         {"FEC", "\002", "No FEC on a network link"},
         {"carrier test", "\033R\002", "No carrier test on a network link"},
         {"monitor", "\033A\006", "No monitoring on a network link"},
@@ -334,6 +339,80 @@ TEST_F(tcp_driver_test, RadioCodesSendNothingAndSaySo) {
         EXPECT_EQ(net.take(h), "");
         EXPECT_NE(shown.find(r.says), std::string::npos) << shown;
         EXPECT_EQ(lnk.link_mode, r.codes[1] == 'A' ? LM_FEC : LM_ARQ);
+    }
+}
+
+// Tab C and D: the call goes to the partner's address, and this station
+// proves its own call there with the password of NETPARTNERS.
+TEST_F(tcp_driver_test, CallingAPartnerProvesThisStationsCall) {
+    std::strcpy(settings.mycall, "K9ABC");
+    std::string why;
+    ASSERT_TRUE(net_file_write(
+        NETPARTNERS_FILE,
+        {{"W1XYZ", "198.51.100.1:7301 our pass word"}, {"N0ADDR", "nowhere our pass word"}}, why))
+        << why;
+    struct row {
+        const char* name;
+        const char* call;
+        const char* typed_addr; // in the call dialog
+        const char* partner;    // what the partner says
+        const char* peer;       // where the call went; empty: nowhere
+        bool linked;
+        const char* says;
+    };
+    const row rows[] = {
+        {"proved", "W1XYZ", "", "Call: |Password: |\r\n", "198.51.100.1:7301", true,
+         "Link to W1XYZ (198.51.100.1:7301)"},
+        {"the dialog's address", "W1XYZ", "127.0.0.1:7400", "Call: |Password: |\r\n",
+         "127.0.0.1:7400", true, "Link to W1XYZ"},
+        {"wrong password", "W1XYZ", "", "Call: |Password: |Login incorrect\r\nCall: ",
+         "198.51.100.1:7301", false, "W1XYZ refused the call: Login incorrect"},
+        {"busy", "W1XYZ", "", "Busy\r\n", "198.51.100.1:7301", false,
+         "W1XYZ refused the call: Busy"},
+        {"silent partner", "W1XYZ", "", "", "198.51.100.1:7301", false, "No link to W1XYZ"},
+        {"no line", "K1ABC", "", "", "", false, "Not called: no NETPARTNERS line for K1ABC"},
+        {"no address", "N0ADDR", "", "", "", false, "Not called: N0ADDR needs HOST:PORT"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        shown.clear();
+        const int before = net.connects;
+        std::strcpy(core.remote_call, r.call);
+        std::strcpy(ctl_dial_addr, r.typed_addr);
+        ctl_puts("\001WXYZ\r");
+        poll();
+        if (!r.peer[0]) {
+            EXPECT_EQ(net.connects, before);
+        } else {
+            ASSERT_EQ(net.connects, before + 1);
+            const int h = net.next - 1;
+            EXPECT_EQ(net.conns[h].peer, r.peer);
+            std::string said = r.partner;
+            std::string sent;
+            for (size_t at = 0; !said.empty();
+                 said.erase(0, at == std::string::npos ? at : at + 1)) {
+                at = said.find('|');
+                net.feed(h, said.substr(0, at));
+                poll();
+                sent += net.take(h);
+            }
+            if (r.linked) {
+                EXPECT_EQ(sent, "K9ABC\r\nour pass word\r\n");
+            }
+            if (std::string(r.name) == "silent partner") {
+                core.now += TCP_ANSWER_TIME;
+                poll();
+            }
+            EXPECT_EQ(net.conns[h].closed, !r.linked);
+        }
+        EXPECT_EQ(lnk.link_mode, r.linked ? LM_ARQ : LM_FEC);
+        if (r.linked) {
+            EXPECT_STREQ(lnk.net_call, "W1XYZ");
+        }
+        EXPECT_NE(shown.find(r.says), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("our pass word"), std::string::npos);
+        ctl_puts("\033A");
+        poll();
     }
 }
 
