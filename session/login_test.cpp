@@ -318,6 +318,12 @@ TEST_F(login, a_network_link_logs_in_only_its_proved_call) {
          "\n\n\nW1XYZ de K9ABC QRU GA+?",
          1,
          "W1XYZ"},
+        {"a line without +? is answered: the caller's line ends its turn",
+         false,
+         {"HELLO"},
+         "\n?? +?",
+         0,
+         "****"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);

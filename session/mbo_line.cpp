@@ -6,6 +6,7 @@
 
 #include "channel/a_send.h"
 #include "controller/ctl.h"
+#include "core/link.h"
 #include "core/refresh.h"
 #include "core/settings.h"
 #include "core/state.h"
@@ -21,6 +22,7 @@
 #include "session/mbo_state.h"
 #include "session/send_cmds.h"
 #include "session/session_files.h"
+#include "session/user_rec.h"
 #include "store/find.h"
 #include "store/status.h"
 
@@ -171,6 +173,10 @@ void mbo_line(const char* raw) {
     }
     parse_fields(in.cmd, in.pl, mbo_delims);
     in.has_over = std::strstr(in.cmd, "+?") ? 1 : 0;
+    // A caller over the network types no "+?": each of its lines ends its
+    // turn. Not message text, nor a forwarding partner's line (BBS), whose
+    // dialogue keeps the rule of the air.
+    if (lnk.net_call[0] && !(mbo.user_flags & UF_BBS) && !message_text_state()) in.has_over = 1;
 
     if (fwd.fwd_dialled && std::strstr(in.cmd, words.over_word) && !core.mbo_on) {
         fwd.fwd_dialled = 0;

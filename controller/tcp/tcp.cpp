@@ -241,6 +241,7 @@ void tcp_init() {
     }
     if (settings.amtport < 0) return;
     if (!tcp.listening) start_listening();
+    lnk.link_changed = 1; // the status line shows the link state from the start
 }
 
 void tcp_shutdown() {
