@@ -136,6 +136,15 @@ TEST(tcp_afwd_e2e, two_network_stations_forward_both_ways_on_one_connection) {
         << a.screen() << b.screen();
     ASSERT_TRUE(a.standby()) << a.screen();
     ASSERT_TRUE(b.standby()) << b.screen();
+    // Both stations quit (Tab, Q, Y), so that every file is closed.
+    for (net_station* s : {&a, &b}) {
+        sh(t.tmux + "send-keys -t t:" + s->name + " Tab");
+        ASSERT_TRUE(wait_for([&] { return s->screen().find("Quit") != std::string::npos; }, 10));
+        sh(t.tmux + "send-keys -t t:" + s->name + " q");
+        ::usleep(500 * 1000);
+        sh(t.tmux + "send-keys -t t:" + s->name + " y");
+        EXPECT_TRUE(wait_for([&] { return s->screen().empty(); }, 30)) << s->screen();
+    }
 
     for (net_station* s : {&a, &b}) {
         SCOPED_TRACE(s->name);
