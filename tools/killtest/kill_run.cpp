@@ -166,7 +166,10 @@ struct kill_test {
         r.emu(a, "/end");
         r.emu(b, "/end"); // a caller of the partner's goes too
         r.pause(100);
+        // A caller's send cut short by the kill leaves no token behind for
+        // the acknowledgements that follow (at either station).
         a.air.token.clear();
+        b.air.token.clear();
     }
 
     void stall(const char* what) {
