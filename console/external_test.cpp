@@ -10,10 +10,10 @@
 
 #include <sys/stat.h>
 
+#include "tests/support/build_paths.h"
 #include <cstdlib>
 #include <string>
 #include <vector>
-#include "tests/support/build_paths.h"
 
 namespace {
 

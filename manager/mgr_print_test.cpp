@@ -7,9 +7,9 @@
 #include "platform/spawn.h"
 #include "store/find.h"
 
+#include "tests/support/build_paths.h"
 #include <cstdlib>
 #include <cstring>
-#include "tests/support/build_paths.h"
 
 namespace {
 

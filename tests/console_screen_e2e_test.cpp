@@ -8,10 +8,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "tests/support/build_paths.h"
 #include <cctype>
 #include <string>
 #include <vector>
-#include "tests/support/build_paths.h"
 
 namespace {
 

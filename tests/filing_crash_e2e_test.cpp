@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "tests/support/build_paths.h"
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -19,7 +20,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include "tests/support/build_paths.h"
 
 namespace {
 

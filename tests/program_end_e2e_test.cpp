@@ -8,8 +8,8 @@
 
 #include <unistd.h>
 
-#include <string>
 #include "tests/support/build_paths.h"
+#include <string>
 
 namespace {
 

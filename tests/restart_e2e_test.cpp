@@ -10,13 +10,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "tests/support/build_paths.h"
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
-#include "tests/support/build_paths.h"
 
 namespace {
 

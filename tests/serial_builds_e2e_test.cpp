@@ -12,11 +12,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "tests/support/build_paths.h"
 #include <cctype>
 #include <ostream>
 #include <string>
 #include <vector>
-#include "tests/support/build_paths.h"
 
 namespace {
 

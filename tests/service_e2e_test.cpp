@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/build_paths.h"
 #include <csignal>
 #include <cstdlib>
 #include <string>
-#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -31,9 +31,8 @@ bool have(const char* tool) {
 std::string runner_command(const std::string& root, const std::string& verb,
                            const std::string& settings) {
     return "env LANG=C.UTF-8 HFMBX_STATIONS=" + quoted(root + "/stations") +
-           " HFMBX_BINDIR=" + quoted(binary_dir()) +
-           " RUNTIME_DIRECTORY=" + quoted(root + "/run") + " " + settings + " bash " +
-           quoted(runner) + " " + verb + " t";
+           " HFMBX_BINDIR=" + quoted(binary_dir()) + " RUNTIME_DIRECTORY=" + quoted(root + "/run") +
+           " " + settings + " bash " + quoted(runner) + " " + verb + " t";
 }
 
 // The example station of the package, in ROOT/stations/t.

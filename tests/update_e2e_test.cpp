@@ -11,8 +11,8 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <string>
 #include "tests/support/build_paths.h"
+#include <string>
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <string>
 #include "tests/support/build_paths.h"
+#include <string>
 
 namespace {
 

@@ -9,16 +9,15 @@
 
 #include <unistd.h>
 
+#include "tests/support/build_paths.h"
 #include <string>
 #include <vector>
-#include "tests/support/build_paths.h"
 
 class emu_test : public ::testing::Test {
   protected:
     // `program`: the emulator's name, which is also its folder below tools/.
     explicit emu_test(const std::string& program)
-        : bin(std::string(binary_dir()) + "/tools/" + program + "/" + program),
-          program(program) {}
+        : bin(std::string(binary_dir()) + "/tools/" + program + "/" + program), program(program) {}
 
     const std::string bin;
 

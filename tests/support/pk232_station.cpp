@@ -6,8 +6,8 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include "tests/support/build_paths.h"
+#include <cstdio>
 
 namespace e2e {
 
@@ -63,8 +63,8 @@ bool pk232_station::start(const std::string& mycall, const std::string& selcal,
 bool pk232_station::start_mailbox() {
     ::unlink((dir.path() + "/exit_status").c_str());
     return t.window("mbx-" + name, dir.path(),
-                    "env LANG=C.UTF-8 LSAN_OPTIONS=detect_leaks=0 " +
-                        std::string(binary_dir()) + "/hfmbx-pk232; echo $? > exit_status");
+                    "env LANG=C.UTF-8 LSAN_OPTIONS=detect_leaks=0 " + std::string(binary_dir()) +
+                        "/hfmbx-pk232; echo $? > exit_status");
 }
 
 bool pk232_station::ready() {
