@@ -2,6 +2,7 @@
 // written (a file size limit of 0, as a full disk) stops after five restarts
 // with the fatal error instead of looping, and a stop asked for during the
 // restarts or while UPDATE.BAT runs ends the program with status 0.
+#include "tests/support/proc_cpu.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/tmux.h"
 
@@ -13,9 +14,7 @@
 #include "tests/support/build_paths.h"
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -40,22 +39,6 @@ int count_of(const std::string& text, const std::string& what) {
     int n = 0;
     for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
     return n;
-}
-
-// CPU seconds (user and system) the process has used so far.
-double cpu_seconds(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string f;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> f; ++i) {
-        if (i == 14) utime = std::atol(f.c_str());
-        if (i == 15) stime = std::atol(f.c_str());
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 TEST(restart_e2e, a_station_whose_errlog_cannot_be_written_stops_after_five_restarts) {

@@ -3,6 +3,7 @@
 
 #include "callers.h"
 #include "station_run.h"
+#include "tests/support/proc_cpu.h"
 
 #include <dirent.h>
 #include <signal.h>
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 namespace {
 
@@ -47,20 +47,6 @@ std::multiset<std::string> open_fds(pid_t pid) {
 volatile sig_atomic_t stop_early = 0;
 void on_usr1(int) {
     stop_early = 1;
-}
-
-// CPU clock ticks (user and system) the process has used.
-long cpu_ticks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string f;
-    long ticks = 0;
-    for (int i = 3; i <= 15 && fields >> f; ++i)
-        if (i == 14 || i == 15) ticks += std::atol(f.c_str());
-    return ticks;
 }
 
 // Noise: a line of characters a bad AMTOR channel delivers (the letters and
@@ -216,14 +202,13 @@ int soak_test::go() {
             << "+" << (now - r.clock.start_real) * (r.clock.rate - 1) << " x1\n";
     }
     if (o.idle_seconds > 0) r.pause(3000);
-    const long t0 = cpu_ticks(pid);
+    const double t0 = cpu_seconds(pid);
     const auto q0 = std::chrono::steady_clock::now();
     r.pause(o.idle_seconds * 1000);
-    const long t1 = cpu_ticks(pid);
+    const double t1 = cpu_seconds(pid);
     const double quiet =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - q0).count();
-    const double idle_pct =
-        100.0 * static_cast<double>(t1 - t0) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / quiet;
+    const double idle_pct = 100.0 * (t1 - t0) / quiet;
     const int status = stop_child(s.mbx, SIGTERM, 20000);
     stop_child(s.emu, SIGTERM, 5000);
     std::ofstream(s.dir + "/emu.log") << s.emu.text;
