@@ -8,6 +8,7 @@
 
 #include "session/user_rec.h"
 #include "store/mscb.h"
+#include "tests/support/msdir_image.h"
 #include "tests/support/pk232_station.h"
 
 #include <gtest/gtest.h>
@@ -20,18 +21,6 @@
 namespace {
 
 using namespace e2e;
-
-// The records of a station's directory by number.
-std::map<int32_t, mscb> directory(const pk232_station& s) {
-    const std::string bytes = s.dir.read("MESSAGES/MSDIR.VRD");
-    std::map<int32_t, mscb> v;
-    for (size_t at = MSCB_SIZE; at + MSCB_SIZE <= bytes.size(); at += MSCB_SIZE) {
-        mscb m;
-        mscb_decode(reinterpret_cast<const uint8_t*>(bytes.data() + at), m);
-        v[m.number] = m;
-    }
-    return v;
-}
 
 // A caller's visit: the send command, YES, the lines and the end word, for
 // each message; then LOGOUT.
@@ -131,7 +120,7 @@ TEST(afwd_two_stations_e2e, both_passes_forward_and_a_second_call_offers_nothing
     };
     for (pk232_station* s : {&a, &b}) {
         SCOPED_TRACE(s->name);
-        auto dir = directory(*s);
+        auto dir = msdir_by_number(s->dir.path());
         const bool is_a = s == &a;
         for (const sent& m : {sent{1, MS_FORWARDED}, sent{2, MS_STATIC}, sent{3, MS_FORWARDED},
                               sent{4, is_a ? MS_STATIC : MS_PENDING}}) {

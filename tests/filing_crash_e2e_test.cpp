@@ -4,6 +4,7 @@
 // the kill is on disk under its number: a record that is not cancelled,
 // with the size of its file, and a file that begins with its subject; and
 // no number is on two records.
+#include "tests/support/msdir_image.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/tmux.h"
 
@@ -29,26 +30,6 @@ using namespace e2e;
 int32_t last_number_after(const std::string& screen, const std::string& before) {
     size_t at = lower(screen).rfind(before);
     return at == std::string::npos ? 0 : std::atoi(screen.c_str() + at + before.size());
-}
-
-struct record {
-    uint16_t flags;
-    int32_t number;
-    uint32_t size;
-};
-
-std::vector<record> directory(const scratch_dir& d) {
-    const std::string bytes = d.read("MESSAGES/MSDIR.VRD");
-    std::vector<record> v;
-    auto u = [&](size_t at, int n) {
-        uint32_t x = 0;
-        for (int i = n - 1; i >= 0; --i) x = x << 8 | static_cast<unsigned char>(bytes[at + i]);
-        return x;
-    };
-    for (size_t at = 128; at + 128 <= bytes.size(); at += 128)
-        v.push_back(
-            {static_cast<uint16_t>(u(at, 2)), static_cast<int32_t>(u(at + 2, 4)), u(at + 10, 4)});
-    return v;
 }
 
 TEST(filing_crash_e2e, every_acknowledged_message_survives_a_kill) {
@@ -148,16 +129,16 @@ TEST(filing_crash_e2e, every_acknowledged_message_survives_a_kill) {
         ASSERT_TRUE(wait_for([&] { return ::kill(pid, 0) != 0; }, 10));
 
         std::set<int32_t> numbers;
-        std::map<int32_t, record> by_number;
-        for (const record& r : directory(station)) {
+        std::map<int32_t, mscb> by_number;
+        for (const mscb& r : read_msdir(station.path()).records) {
             EXPECT_TRUE(numbers.insert(r.number).second) << "number on two records: " << r.number;
             by_number[r.number] = r;
         }
         for (const auto& [n, subj] : acked) {
             SCOPED_TRACE("message " + std::to_string(n));
             ASSERT_TRUE(by_number.count(n));
-            const record& r = by_number[n];
-            EXPECT_FALSE(r.flags & 0x8000) << "acknowledged but cancelled";
+            const mscb& r = by_number[n];
+            EXPECT_FALSE(r.flags & MS_CANCELLED) << "acknowledged but cancelled";
             const std::string text = station.read("MESSAGES/" + std::to_string(n));
             EXPECT_EQ(r.size, text.size());
             EXPECT_EQ(text.substr(0, subj.size() + 2), subj + "\r\n");

@@ -8,6 +8,7 @@
 #include "session/user_rec.h"
 #include "store/mscb.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/msdir_image.h"
 #include "tests/support/net_client.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/tmux.h"
@@ -54,16 +55,6 @@ struct net_station {
     std::string screen() { return t.capture(name); }
     bool standby() {
         return wait_for([&] { return status_of(screen()) == "RCV/FEC/SBY"; }, 60);
-    }
-    std::map<int32_t, mscb> directory() const {
-        const std::string bytes = dir.read("MESSAGES/MSDIR.VRD");
-        std::map<int32_t, mscb> v;
-        for (size_t at = MSCB_SIZE; at + MSCB_SIZE <= bytes.size(); at += MSCB_SIZE) {
-            mscb m;
-            mscb_decode(reinterpret_cast<const uint8_t*>(bytes.data() + at), m);
-            v[m.number] = m;
-        }
-        return v;
     }
     // A caller's visit over the network: each message sent, then LOGOUT.
     bool leave_traffic(const char* caller, const std::vector<std::vector<std::string>>& messages) {
@@ -132,7 +123,11 @@ TEST(tcp_afwd_e2e, two_network_stations_forward_both_ways_on_one_connection) {
     sh(t.tmux + "send-keys -t t:a Enter");
 
     // Both passes: three filed at each, then the link ends.
-    ASSERT_TRUE(wait_for([&] { return a.directory().count(7) && b.directory().count(7); }, 180))
+    ASSERT_TRUE(wait_for(
+        [&] {
+            return msdir_by_number(a.dir.path()).count(7) && msdir_by_number(b.dir.path()).count(7);
+        },
+        180))
         << a.screen() << b.screen();
     ASSERT_TRUE(a.standby()) << a.screen();
     ASSERT_TRUE(b.standby()) << b.screen();
@@ -148,7 +143,7 @@ TEST(tcp_afwd_e2e, two_network_stations_forward_both_ways_on_one_connection) {
 
     for (net_station* s : {&a, &b}) {
         SCOPED_TRACE(s->name);
-        auto dir = s->directory();
+        auto dir = msdir_by_number(s->dir.path());
         const bool is_a = s == &a;
         // Sent: private and NTS FORWARDED, bulletins STATIC; the duplicate
         // refused (STATIC at the sender that offered first, still pending

@@ -6,6 +6,7 @@
 #include "store/msdir.h"
 #include "store/scrub.h"
 #include "store/store_state.h"
+#include "tests/support/msdir_image.h"
 
 #include <gtest/gtest.h>
 
@@ -44,28 +45,20 @@ std::string file_text(const std::string& name) {
 }
 
 std::map<int32_t, mscb> records_on_disk() {
-    std::map<int32_t, mscb> out;
-    const std::string dir = file_text("MESSAGES/MSDIR.VRD");
-    for (size_t i = 1; i < dir.size() / MSCB_SIZE; ++i) {
-        mscb m;
-        mscb_decode(reinterpret_cast<const uint8_t*>(dir.data()) + i * MSCB_SIZE, m);
-        out[m.number] = m;
-    }
-    return out;
+    return msdir_by_number(".");
 }
 
 namespace {
 
 void check_directory(const station_expect& e, station_found& found) {
-    const std::string dir = file_text("MESSAGES/MSDIR.VRD");
-    ASSERT_GE(dir.size(), size_t{MSCB_SIZE});
-    ASSERT_EQ(dir.size() % MSCB_SIZE, 0u);
+    const msdir_image dir = read_msdir(".");
+    ASSERT_TRUE(dir.has_header);
+    ASSERT_EQ(dir.torn, 0);
     EXPECT_GE(last_message_number(), e.last);
     int32_t prev = 0;
-    for (int32_t i = 1; i < static_cast<int32_t>(dir.size() / MSCB_SIZE); ++i) {
-        mscb m;
-        mscb_decode(reinterpret_cast<const uint8_t*>(dir.data()) + i * MSCB_SIZE, m);
-        EXPECT_EQ(m.dir_pos, i * MSCB_SIZE);
+    for (size_t i = 0; i < dir.records.size(); ++i) {
+        const mscb& m = dir.records[i];
+        EXPECT_EQ(m.dir_pos, static_cast<int32_t>((i + 1) * MSCB_SIZE));
         EXPECT_GT(m.number, prev) << "out of order or on two records"; // none twice
         prev = m.number;
         found.listed[m.number] = m;

@@ -3,6 +3,7 @@
 
 #include "session/user_rec.h"
 #include "store/mscb.h"
+#include "tests/support/msdir_image.h"
 
 #include <fstream>
 #include <iterator>
@@ -15,10 +16,6 @@ std::string read_file(const std::string& path, bool& found) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-const uint8_t* bytes_at(const std::string& s, size_t at) {
-    return reinterpret_cast<const uint8_t*>(s.data() + at);
-}
-
 } // namespace
 
 std::vector<std::string> check_store(const std::string& dir,
@@ -26,19 +23,16 @@ std::vector<std::string> check_store(const std::string& dir,
                                      const std::set<std::string>& users, store_figures& f) {
     std::vector<std::string> bad;
     f = {};
-    bool found = false;
-    const std::string d = read_file(dir + "/MESSAGES/MSDIR.VRD", found);
-    if (!found) bad.push_back("MESSAGES/MSDIR.VRD is missing");
-    if (found && d.size() < MSCB_SIZE) bad.push_back("MSDIR.VRD has no whole header");
+    const msdir_image d = read_msdir(dir);
+    if (!d.found) bad.push_back("MESSAGES/MSDIR.VRD is missing");
+    if (d.found && !d.has_header) bad.push_back("MSDIR.VRD has no whole header");
     std::map<int32_t, mscb> by_number;
-    if (d.size() >= MSCB_SIZE) {
-        mscb h;
-        mscb_decode(bytes_at(d, 0), h);
-        f.header = h.number;
-        f.torn_dir = static_cast<int64_t>(d.size() % MSCB_SIZE);
-        for (size_t at = MSCB_SIZE; at + MSCB_SIZE <= d.size(); at += MSCB_SIZE) {
-            mscb m;
-            mscb_decode(bytes_at(d, at), m);
+    if (d.has_header) {
+        f.header = d.header.number;
+        f.torn_dir = d.torn;
+        for (size_t i = 0; i < d.records.size(); ++i) {
+            const mscb& m = d.records[i];
+            const size_t at = (i + 1) * MSCB_SIZE;
             ++f.records;
             if (m.flags & MS_CANCELLED) ++f.cancelled;
             const std::string where =
@@ -48,11 +42,12 @@ std::vector<std::string> check_store(const std::string& dir,
             if (m.number <= 0) bad.push_back(where + ": number not above 0");
             if (!by_number.emplace(m.number, m).second)
                 bad.push_back("message " + std::to_string(m.number) + " is on two records");
-            if (m.number > h.number)
+            if (m.number > d.header.number)
                 bad.push_back(where + ": above the header's last number " +
-                              std::to_string(h.number));
+                              std::to_string(d.header.number));
         }
     }
+    bool found = false;
     for (const auto& [n, token] : acked) {
         const std::string name = std::to_string(n);
         const auto r = by_number.find(n);
