@@ -84,7 +84,7 @@ bool number_in_use(int32_t n) {
 
 } // namespace
 
-int32_t open_mcf() {
+int32_t open_mcf(const dir_order* known) {
     close_mcf();
     FILE* fp = dos_fopen(dir_name, "r+b");
     bool ok;
@@ -100,7 +100,11 @@ int32_t open_mcf() {
         ok = write_new_header(0);
     }
     at_program_end(close_mcf);
-    if (!(ok && check_records())) {
+    if (known) {
+        store.sorted = known->sorted;
+        store.last_record_number = known->last;
+    }
+    if (!(ok && (known || check_records()))) {
         err_log("In open_mcf () header write failure");
         return 0;
     }

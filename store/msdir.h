@@ -19,7 +19,16 @@
 // behind its records (a header write that fails goes to err_log), shows the
 // next number. Returns the last number issued.
 // Called again after the nightly scrub has replaced the file.
-int32_t open_mcf();
+//
+// `known`: what the writer of a whole new directory knows of it (the
+// scrub): whether its numbers are in order and the last record's number,
+// taken instead of a pass over every record; its header must already cover
+// every record.
+struct dir_order {
+    bool sorted;
+    int32_t last; // number of the last record; 0 when there is none
+};
+int32_t open_mcf(const dir_order* known = nullptr);
 // Commits and closes the directory (before it is replaced).
 void close_mcf();
 // Commits the directory (before the machine is handed to another program).

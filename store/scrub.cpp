@@ -8,6 +8,7 @@
 #include "platform/dosfile.h"
 #include "platform/doslink.h"
 #include "platform/files.h"
+#include "platform/numbered_files.h"
 #include "platform/timefmt.h"
 #include "store/dir_io.h"
 #include "store/msdir.h"
@@ -26,7 +27,18 @@ constexpr const char* old_name = "MESSAGES\\MSDIR.OLD";
 constexpr const char* copy_name = "MESSAGES\\MSDIR.CPY"; // a copy before it is renamed
 
 constexpr int64_t one_day = 86400;
+// The listing of MESSAGES covers the numbers a message can have; a damaged
+// record beyond them is looked up by name.
+constexpr int32_t max_listed = 999999;
 constexpr int64_t three_weeks = 1814400;
+
+bool drops(uint16_t flags, int64_t filed, int64_t now) {
+    if (flags & MS_CANCELLED) return true;
+    if ((flags & MS_FORWARDED) && filed + one_day < now) return true;
+    if ((flags & MS_PENDING) && filed + three_weeks < now) return true;
+    const uint16_t packet_bulletin = MS_BULLETIN | MS_PACKET;
+    return (flags & packet_bulletin) == packet_bulletin && filed + three_weeks < now;
+}
 
 bool put_record(FILE* fp, const mscb& m) {
     uint8_t b[MSCB_SIZE];
@@ -71,26 +83,48 @@ entry_change keep_as(const char* from, const char* to) {
     return r == entry_change::failed ? copy_file(from, to) : r;
 }
 
+constexpr int32_t block_records = 512; // 64 KB written or read at a time
+
+bool put_block(FILE* fp, const uint8_t* b, int32_t records) {
+    const size_t n = static_cast<size_t>(records) * MSCB_SIZE;
+    return std::fwrite(b, 1, n, fp) == n;
+}
+
 // Writes the new directory into TEMPMSCF.VRD and syncs it; the places of the
 // dropped records in the old directory are collected for archiving (their
 // places only: a night that drops a hundred thousand records must not hold
-// them all in memory). False on any failed write or sync.
-bool write_new_dir(FILE* out, int32_t last, std::vector<int32_t>& drop, scrub_result& r) {
+// them all in memory). Kept records are copied byte for byte with their new
+// place; the order of their numbers is noted for the reopened directory.
+// False on any failed write or sync.
+bool write_new_dir(FILE* out, int32_t last, std::vector<int32_t>& drop, scrub_result& r,
+                   dir_order& order) {
     bool ok = put_record(out, scrub_header(last));
     int32_t highest = last;
+    std::vector<uint8_t> block(static_cast<size_t>(block_records) * MSCB_SIZE);
+    int32_t held = 0;
     mscb_search s;
-    for (mscb* m = search_start(s, FM_MINNUM | FM_CANCELLED, 0xFFFF, 1, nullptr, false); m && ok;
-         m = search_next(s)) {
-        highest = std::max(highest, m->number);
-        if (scrub_drops(*m, core.now)) {
-            drop.push_back(m->dir_pos / MSCB_SIZE);
+    search_begin(s, FM_MINNUM | FM_CANCELLED, 0xFFFF, 1, nullptr, false);
+    int32_t index = 0;
+    for (const uint8_t* rec; ok && (rec = search_next_raw(s, index));) {
+        highest = std::max(highest, mscb_raw_i32(rec, MO_NUMBER));
+        if (drops(mscb_raw_flags(rec), le_get32(rec + MO_FILED), core.now)) {
+            drop.push_back(index);
             ++r.dropped;
             continue;
         }
         ++r.kept;
-        m->dir_pos = r.kept * MSCB_SIZE;
-        ok = put_record(out, *m);
+        uint8_t* o = block.data() + static_cast<size_t>(held) * MSCB_SIZE;
+        std::memcpy(o, rec, MSCB_SIZE);
+        le_put32(o + MO_DIR_POS, static_cast<uint32_t>(r.kept * MSCB_SIZE));
+        const int32_t number = mscb_raw_i32(rec, MO_NUMBER);
+        if (number < order.last) order.sorted = false;
+        order.last = number;
+        if (++held == block_records) {
+            ok = put_block(out, block.data(), held);
+            held = 0;
+        }
     }
+    ok = ok && put_block(out, block.data(), held);
     // The walk must have ended at the end of the file, not at a read that
     // failed: a record left out here would be lost with the old directory.
     if (ok && s.ahead.first != dir_whole_records()) ok = false;
@@ -100,34 +134,51 @@ bool write_new_dir(FILE* out, int32_t last, std::vector<int32_t>& drop, scrub_re
     return ok && file_commit(out);
 }
 
-void archive(const mscb& m) {
+// Moves the text of a dropped record to ARCHIVE with its note. `in_messages`
+// tells whether MESSAGES holds it, from one listing of the folder; without
+// one the name is looked up.
+void archive(const mscb& m, std::vector<bool>* in_messages) {
     char msg[40], arc[40];
     std::snprintf(msg, sizeof msg, "MESSAGES\\%ld", static_cast<long>(m.number));
-    std::snprintf(arc, sizeof arc, "ARCHIVE\\%ld", static_cast<long>(m.number));
     // An archived text whose record came back (a power cut undid a rename
     // that its move outlived) is already where it belongs.
-    if (!dos_exists(msg)) return;
+    const bool listed = in_messages && m.number >= 0 &&
+                        static_cast<size_t>(m.number) < in_messages->size();
+    if (listed ? !(*in_messages)[static_cast<size_t>(m.number)] : !dos_exists(msg)) return;
+    std::snprintf(arc, sizeof arc, "ARCHIVE\\%ld", static_cast<long>(m.number));
     dos_remove(arc);
     archive_tag(msg, m);
     // One folder sync for all of them at the end: an archive move lost to a
     // power cut leaves the text in MESSAGES, nothing worse.
     files_get().rename(dos_path(msg).c_str(), dos_path(arc).c_str());
+    // Moved: a second record of the same number finds nothing to archive.
+    if (listed) (*in_messages)[static_cast<size_t>(m.number)] = false;
 }
 
 // The texts of the dropped records go to ARCHIVE, their records read back
-// in order from MSDIR.OLD (the old directory as the walk saw it). When it
-// cannot be read the texts stay in MESSAGES, where nothing is lost.
+// in order from MSDIR.OLD (the old directory as the walk saw it), a block at
+// a time from the first one wanted. Which texts are in MESSAGES comes from
+// one listing of the folder (numbers up to the last one issued), not from a
+// lookup of each name. When MSDIR.OLD cannot be read the texts stay in
+// MESSAGES, where nothing is lost.
 void archive_dropped(const std::vector<int32_t>& drop) {
     FILE* fp = dos_fopen(old_name, "rb");
     if (!fp) return;
-    uint8_t b[MSCB_SIZE];
-    int32_t index = 0;
+    std::vector<bool> listing;
+    const int32_t top = std::min(last_message_number(), max_listed);
+    const bool listed = dos_numbered_files("MESSAGES", top, listing);
+    std::vector<uint8_t> block(static_cast<size_t>(block_records) * MSCB_SIZE);
+    int32_t first = 0, count = 0; // the records in the block
     for (int32_t want : drop) {
-        while (index <= want && std::fread(b, 1, MSCB_SIZE, fp) == MSCB_SIZE) ++index;
-        if (index <= want) break; // the file ended early
+        if (want >= first + count) {
+            if (std::fseek(fp, static_cast<long>(want) * MSCB_SIZE, SEEK_SET) != 0) break;
+            first = want;
+            count = static_cast<int32_t>(std::fread(block.data(), MSCB_SIZE, block_records, fp));
+            if (count == 0) break; // the file ended early
+        }
         mscb m;
-        mscb_decode(b, m);
-        archive(m);
+        mscb_decode(block.data() + static_cast<size_t>(want - first) * MSCB_SIZE, m);
+        archive(m, listed ? &listing : nullptr);
     }
     std::fclose(fp);
     dos_sync_dir("ARCHIVE\\x");
@@ -157,11 +208,7 @@ bool set_header_number(const char* name, int32_t n) {
 } // namespace
 
 bool scrub_drops(const mscb& m, int64_t now) {
-    if (m.flags & MS_CANCELLED) return true;
-    if ((m.flags & MS_FORWARDED) && m.filed + one_day < now) return true;
-    if ((m.flags & MS_PENDING) && m.filed + three_weeks < now) return true;
-    const uint16_t packet_bulletin = MS_BULLETIN | MS_PACKET;
-    return (m.flags & packet_bulletin) == packet_bulletin && m.filed + three_weeks < now;
+    return drops(m.flags, m.filed, now);
 }
 
 std::string archive_note(const mscb& m, int64_t t) {
@@ -190,7 +237,8 @@ scrub_result scrubup_mscf() {
     FILE* out = dos_fopen(temp_name, "wb");
     if (!out) fatal_error("Cannot open TEMPMCF.VRD in scrubup_mscf()");
     std::vector<int32_t> drop;
-    bool ok = write_new_dir(out, last, drop, r);
+    dir_order order{true, 0};
+    bool ok = write_new_dir(out, last, drop, r, order);
     ok = std::fclose(out) == 0 && ok;
     ok = ok && dos_sync_dir(temp_name);
     if (!ok) {
@@ -225,7 +273,7 @@ scrub_result scrubup_mscf() {
     FILE* fp = dos_fopen(dir_name, "r+b");
     if (!fp) fatal_error("Cannot open MSDIR.VRD in scrubup_mscf()");
     std::fclose(fp);
-    open_mcf();
+    open_mcf(&order);
     if (!drop.empty()) archive_dropped(drop);
     if (renamed == entry_change::unsynced)
         err_log("In scrubup_mscf () MESSAGES folder sync failure after the rename: the new "

@@ -179,6 +179,51 @@ TEST_F(scrub, a_dropped_message_already_archived_keeps_its_archived_text) {
     EXPECT_EQ(read_file("ARCHIVE/" + std::to_string(gone)), archived);
 }
 
+// A damaged directory may hold a number twice: its text is archived once,
+// and the second record does not put a bare note over it.
+TEST_F(scrub, a_number_dropped_twice_archives_its_text_once) {
+    const int32_t n = msg(MS_AMTOR | MS_PRIVATE | MS_CANCELLED, 0);
+    mscb twin = add(MS_AMTOR | MS_PRIVATE | MS_CANCELLED);
+    twin.number = n;
+    update_mscb(&twin);
+    EXPECT_EQ(scrubup_mscf().dropped, 2);
+    const std::string archived = read_file("ARCHIVE/" + std::to_string(n));
+    EXPECT_EQ(archived.rfind("Subject\r\ntext " + std::to_string(n), 0), 0u) << archived;
+    EXPECT_EQ(archived.find("[Archived"), archived.rfind("[Archived")) << archived;
+}
+
+// The scrub tells the reopened directory the order of the records it wrote;
+// it must be what a pass over them finds (a directory taken as in order
+// when it is not would hide records from lookups by number).
+TEST_F(scrub, the_reopened_directory_knows_the_order_a_fresh_start_finds) {
+    struct row {
+        std::vector<int32_t> numbers;
+        std::vector<bool> cancelled;
+    } rows[] = {
+        {{1, 2, 3, 4}, {false, false, false, true}},
+        {{1, 5, 3, 7}, {false, true, false, false}}, // the one out of order is dropped
+        {{1, 5, 3, 7}, {false, false, false, false}},
+        {{1, 2}, {true, true}}, // nothing kept
+    };
+    for (const auto& r : rows) {
+        store_reset();
+        empty_folders();
+        open_mcf();
+        for (size_t i = 0; i < r.numbers.size(); ++i) {
+            mscb m = add(MS_AMTOR | MS_PRIVATE | (r.cancelled[i] ? MS_CANCELLED : MS_STATIC));
+            m.number = r.numbers[i];
+            update_mscb(&m);
+        }
+        scrubup_mscf();
+        const bool sorted = store.sorted;
+        const int32_t last = store.last_record_number;
+        store_reset();
+        open_mcf();
+        EXPECT_EQ(sorted, store.sorted) << r.numbers[1];
+        EXPECT_EQ(last, store.last_record_number) << r.numbers[1];
+    }
+}
+
 TEST_F(scrub, start_up_recovers_a_directory_a_scrub_left_half_replaced) {
     msg(MS_AMTOR | MS_PRIVATE | MS_STATIC, 0);
     const int32_t last = msg(MS_AMTOR | MS_PRIVATE | MS_CANCELLED, 0);

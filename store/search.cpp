@@ -81,8 +81,8 @@ int32_t first_at_least(int32_t n) {
 
 } // namespace
 
-mscb* search_start(mscb_search& s, uint16_t options, uint16_t mask, int32_t min_number,
-                   const char* text, bool backwards, const char* seen_by) {
+void search_begin(mscb_search& s, uint16_t options, uint16_t mask, int32_t min_number,
+                  const char* text, bool backwards, const char* seen_by) {
     find_filter& f = s.filter;
     f.options = options;
     f.mask = mask;
@@ -97,14 +97,19 @@ mscb* search_start(mscb_search& s, uint16_t options, uint16_t mask, int32_t min_
         s.next = dir_whole_records() - 1;
     else
         s.next = (options & FM_MINNUM) && store.sorted ? first_at_least(min_number) : 1;
+}
+
+mscb* search_start(mscb_search& s, uint16_t options, uint16_t mask, int32_t min_number,
+                   const char* text, bool backwards, const char* seen_by) {
+    search_begin(s, options, mask, min_number, text, backwards, seen_by);
     return search_next(s);
 }
 
-mscb* search_next(mscb_search& s) {
+const uint8_t* search_next_raw(mscb_search& s, int32_t& index) {
     if (s.generation != store.generation) s.next = 0;
     const bool backwards = s.backwards;
     while (s.next > 0) {
-        int32_t index = s.next;
+        index = s.next;
         const uint8_t* r = dir_read(index, backwards, s.ahead);
         s.next = backwards ? index - 1 : index + 1;
         if (!r) {
@@ -113,14 +118,18 @@ mscb* search_next(mscb_search& s) {
             return nullptr;
         }
         bool below_min, hidden;
-        if (!passes(r, s.filter, below_min, hidden)) {
-            if (hidden) ++s.hidden;
-            if (below_min && backwards && store.sorted) s.next = 0; // all earlier are lower
-            continue;
-        }
-        mscb_decode(r, s.rec);
-        s.rec.dir_pos = index * MSCB_SIZE;
-        return &s.rec;
+        if (passes(r, s.filter, below_min, hidden)) return r;
+        if (hidden) ++s.hidden;
+        if (below_min && backwards && store.sorted) s.next = 0; // all earlier are lower
     }
     return nullptr;
+}
+
+mscb* search_next(mscb_search& s) {
+    int32_t index;
+    const uint8_t* r = search_next_raw(s, index);
+    if (!r) return nullptr;
+    mscb_decode(r, s.rec);
+    s.rec.dir_pos = index * MSCB_SIZE;
+    return &s.rec;
 }

@@ -52,3 +52,11 @@ mscb* search_start(mscb_search& s, uint16_t options, uint16_t mask, int32_t min_
                    const char* text, bool backwards, const char* seen_by = nullptr);
 // The next record of the search; null when nothing is left.
 mscb* search_next(mscb_search& s);
+
+// The same walk for a reader of whole records that needs no decoded copy
+// (the nightly scrub): search_begin sets the filter and returns nothing;
+// search_next_raw gives the next record's bytes in the read cache (good
+// until the next read of the directory) and its index, null at the end.
+void search_begin(mscb_search& s, uint16_t options, uint16_t mask, int32_t min_number,
+                  const char* text, bool backwards, const char* seen_by = nullptr);
+const uint8_t* search_next_raw(mscb_search& s, int32_t& index);
