@@ -158,7 +158,8 @@ int open_flags(const char* mode, bool& ok) {
 } // namespace
 
 namespace {
-FILE* open_with(const char* dos_name, const char* mode, int extra_flags, bool create = true) {
+FILE* open_with(const char* dos_name, const char* mode, int extra_flags, bool create = true,
+                bool in_order = false) {
     std::string path = dos_path(dos_name);
     if (equal_nocase(path.c_str(), "CON") || !mode) {
         errno = EACCES;
@@ -189,7 +190,9 @@ FILE* open_with(const char* dos_name, const char* mode, int extra_flags, bool cr
     stream_fds()[fp] = fd;
     // A buffer of translated text would make ftell and fseek disagree with
     // the bytes on disk; unbuffered, every position is a disk position.
-    if (text && (mode[0] == 'r' || std::strchr(mode, '+'))) ::setvbuf(fp, nullptr, _IONBF, 0);
+    // A stream read only in order keeps its buffer.
+    if (text && !in_order && (mode[0] == 'r' || std::strchr(mode, '+')))
+        ::setvbuf(fp, nullptr, _IONBF, 0);
     if (mode[0] == 'a') ::fseek(fp, 0, SEEK_END);
     return fp;
 }
@@ -197,6 +200,10 @@ FILE* open_with(const char* dos_name, const char* mode, int extra_flags, bool cr
 
 FILE* dos_fopen(const char* dos_name, const char* mode) {
     return open_with(dos_name, mode, 0);
+}
+
+FILE* dos_fopen_in_order(const char* dos_name) {
+    return open_with(dos_name, "r", 0, true, true);
 }
 
 FILE* dos_fopen_nowait(const char* dos_name, const char* mode) {

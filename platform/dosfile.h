@@ -16,6 +16,10 @@ std::string dos_path(const char* dos_name);
 // Every stream is close-on-exec. "CON" is refused.
 FILE* dos_fopen(const char* dos_name, const char* mode);
 
+// A text file opened for reading from its start to its end ("r"), buffered:
+// no ftell or fseek on it (the buffer holds translated text).
+FILE* dos_fopen_in_order(const char* dos_name);
+
 // As dos_fopen, opened without blocking (a printer device that is offline
 // must not freeze the station; its writes that cannot go are lost).
 FILE* dos_fopen_nowait(const char* dos_name, const char* mode);

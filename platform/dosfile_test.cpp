@@ -67,6 +67,34 @@ TEST(dos_fopen, crlf_split_across_reads_and_seek_positions_are_disk_bytes) {
     std::fclose(fp);
 }
 
+// The buffered stream for reading in order translates as the unbuffered
+// one does, where a CR LF or a CR falls on the edge of a read.
+TEST(dos_fopen_in_order, reads_the_text_the_unbuffered_stream_reads) {
+    scratch_dir d;
+    auto read_all = [](FILE* fp) {
+        std::string got;
+        for (int c; (c = std::fgetc(fp)) != EOF;) got.push_back(static_cast<char>(c));
+        std::fclose(fp);
+        return got;
+    };
+    const std::string edge(4095, 'x');
+    const std::string files[] = {
+        "A\r\nB\nC\rD\r\n\x1aGARBAGE\r\n",
+        edge + "\r\nNEXT\r\n", // CR the last byte of a block, LF the first of the next
+        edge + "\rNEXT",         // a lone CR on the edge
+        edge + "x\r",            // a CR at the end of the file
+        std::string(20000, 'y') + "\r\n\x1a",
+    };
+    for (const auto& f : files) {
+        d.write("IN", f);
+        FILE* plain = dos_fopen("IN", "r");
+        FILE* in_order = dos_fopen_in_order("IN");
+        ASSERT_TRUE(plain && in_order);
+        EXPECT_EQ(read_all(in_order), read_all(plain)) << f.size();
+    }
+    EXPECT_EQ(dos_fopen_in_order("NONE"), nullptr);
+}
+
 TEST(dos_fopen, binary_mode_is_untouched_and_con_is_refused) {
     scratch_dir d;
     FILE* fp = dos_fopen("BIN", "a+b");

@@ -25,7 +25,7 @@ const char* msg_subject(int32_t number) {
     static char subject[60];
     char name[32];
     msg_file_name(name, sizeof name, number);
-    FILE* fp = dos_fopen(name, "r");
+    FILE* fp = dos_fopen_in_order(name);
     if (!fp) {
         std::strcpy(subject, "<File Not Found>");
         return subject;
@@ -47,7 +47,7 @@ void set_bbs_fld(mscb* m) {
     }
     char name[32];
     msg_file_name(name, sizeof name, m->number);
-    FILE* fp = dos_fopen(name, "r");
+    FILE* fp = dos_fopen_in_order(name);
     if (!fp) return;
     char last[128] = "", line[128];
     if (!std::fgets(last, sizeof last, fp)) last[0] = 0;
