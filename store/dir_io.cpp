@@ -84,6 +84,15 @@ const uint8_t* dir_read(int32_t index, bool backwards, dir_readahead& a) {
     return record_in(b, index);
 }
 
+const uint8_t* dir_read_span(int32_t index, bool backwards, dir_readahead& a, int32_t& span) {
+    span = 0;
+    const uint8_t* r = dir_read(index, backwards, a);
+    if (!r) return nullptr;
+    const dir_block& b = store.cache.block[a.slot]; // the block dir_read found it in
+    span = backwards ? index - b.first + 1 : b.first + b.count - index;
+    return r;
+}
+
 bool dir_read_one(int32_t index, uint8_t* out, int n) {
     if (!store.mcf || index < 0) return false;
     return dos_read_at(store.mcf, out, static_cast<size_t>(n),

@@ -27,6 +27,11 @@ int32_t dir_whole_records();
 // Null when the file holds no whole record there. The pointer is good until
 // the next dir_read or dir_write.
 const uint8_t* dir_read(int32_t index, bool backwards, dir_readahead& ahead);
+// As dir_read, and `span`: how many records from `index` on in the walk's
+// direction (ahead, or behind when `backwards`) follow it in the same block,
+// `index` included; they sit one after another (or before) in memory, good
+// until the next dir_read or dir_write.
+const uint8_t* dir_read_span(int32_t index, bool backwards, dir_readahead& ahead, int32_t& span);
 // The first `n` bytes of the record at `index`, read directly; false on a
 // short read.
 bool dir_read_one(int32_t index, uint8_t* out, int n = MSCB_SIZE);

@@ -108,19 +108,33 @@ mscb* search_start(mscb_search& s, uint16_t options, uint16_t mask, int32_t min_
 const uint8_t* search_next_raw(mscb_search& s, int32_t& index) {
     if (s.generation != store.generation) s.next = 0;
     const bool backwards = s.backwards;
+    const int step = backwards ? -1 : 1;
     while (s.next > 0) {
-        index = s.next;
-        const uint8_t* r = dir_read(index, backwards, s.ahead);
-        s.next = backwards ? index - 1 : index + 1;
+        int32_t span;
+        const uint8_t* r = dir_read_span(s.next, backwards, s.ahead, span);
         if (!r) {
-            if (backwards) continue; // the file shrank under the walk
-            s.next = 0;              // forwards: the end of the file
+            if (backwards) { // the file shrank under the walk
+                --s.next;
+                continue;
+            }
+            s.next = 0; // forwards: the end of the file
             return nullptr;
         }
-        bool below_min, hidden;
-        if (passes(r, s.filter, below_min, hidden)) return r;
-        if (hidden) ++s.hidden;
-        if (below_min && backwards && store.sorted) s.next = 0; // all earlier are lower
+        // The rest of the block in the walk's direction, without another read.
+        for (; span > 0; --span, r += step * MSCB_SIZE) {
+            const int32_t at = s.next;
+            s.next += step;
+            bool below_min, hidden;
+            if (passes(r, s.filter, below_min, hidden)) {
+                index = at;
+                return r;
+            }
+            if (hidden) ++s.hidden;
+            if (below_min && backwards && store.sorted) { // all earlier are lower
+                s.next = 0;
+                return nullptr;
+            }
+        }
     }
     return nullptr;
 }
