@@ -81,8 +81,8 @@ TEST(dos_fopen_in_order, reads_the_text_the_unbuffered_stream_reads) {
     const std::string files[] = {
         "A\r\nB\nC\rD\r\n\x1aGARBAGE\r\n",
         edge + "\r\nNEXT\r\n", // CR the last byte of a block, LF the first of the next
-        edge + "\rNEXT",         // a lone CR on the edge
-        edge + "x\r",            // a CR at the end of the file
+        edge + "\rNEXT",       // a lone CR on the edge
+        edge + "x\r",          // a CR at the end of the file
         std::string(20000, 'y') + "\r\n\x1a",
     };
     for (const auto& f : files) {

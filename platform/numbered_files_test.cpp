@@ -17,9 +17,11 @@ TEST(dos_numbered_files, counts_the_names_a_number_is_written_as) {
         const char* name;
         int32_t counted; // -1: not counted
     } rows[] = {
-        {"0", 0},          {"7", 7},           {"999", 999},         {"1000", -1}, // above max
-        {"0123", -1},      {"12a", -1},        {"12.", -1},          {"-5", -1},
-        {"MSDIR.VRD", -1}, {"99999999999", -1}, {"4294967303", -1}, // 2^32 + 7 wraps to 7
+        {"0", 0},           {"7", 7},          {"999", 999},
+        {"1000", -1}, // above max
+        {"0123", -1},       {"12a", -1},       {"12.", -1},
+        {"-5", -1},         {"MSDIR.VRD", -1}, {"99999999999", -1},
+        {"4294967303", -1}, // 2^32 + 7 wraps to 7
     };
     for (const auto& r : rows) d.write(std::string("MESSAGES/") + r.name, "x");
     std::filesystem::create_directory("MESSAGES/42"); // a folder too: a name is a name

@@ -91,12 +91,12 @@ bool put_block(FILE* fp, const uint8_t* b, int32_t records) {
 }
 
 // Writes the new directory into TEMPMSCF.VRD and syncs it; the places of the
-// dropped records in the old directory are collected for archiving (their
-// places only: a night that drops a hundred thousand records must not hold
-// them all in memory). Kept records are copied byte for byte with their new
-// place; the order of their numbers is noted for the reopened directory.
+// dropped records in the old directory are marked for archiving, one bit a
+// record (a night that drops a million records holds 125 KB, not the
+// records). Kept records are copied byte for byte with their new place; the
+// order of their numbers is noted for the reopened directory.
 // False on any failed write or sync.
-bool write_new_dir(FILE* out, int32_t last, std::vector<int32_t>& drop, scrub_result& r,
+bool write_new_dir(FILE* out, int32_t last, std::vector<bool>& drop, scrub_result& r,
                    dir_order& order) {
     bool ok = put_record(out, scrub_header(last));
     int32_t highest = last;
@@ -108,7 +108,9 @@ bool write_new_dir(FILE* out, int32_t last, std::vector<int32_t>& drop, scrub_re
     for (const uint8_t* rec; ok && (rec = search_next_raw(s, index));) {
         highest = std::max(highest, mscb_raw_i32(rec, MO_NUMBER));
         if (drops(mscb_raw_flags(rec), le_get32(rec + MO_FILED), core.now)) {
-            drop.push_back(index);
+            if (static_cast<size_t>(index) >= drop.size())
+                drop.resize(static_cast<size_t>(index) + 1);
+            drop[static_cast<size_t>(index)] = true;
             ++r.dropped;
             continue;
         }
@@ -142,8 +144,8 @@ void archive(const mscb& m, std::vector<bool>* in_messages) {
     std::snprintf(msg, sizeof msg, "MESSAGES\\%ld", static_cast<long>(m.number));
     // An archived text whose record came back (a power cut undid a rename
     // that its move outlived) is already where it belongs.
-    const bool listed = in_messages && m.number >= 0 &&
-                        static_cast<size_t>(m.number) < in_messages->size();
+    const bool listed =
+        in_messages && m.number >= 0 && static_cast<size_t>(m.number) < in_messages->size();
     if (listed ? !(*in_messages)[static_cast<size_t>(m.number)] : !dos_exists(msg)) return;
     std::snprintf(arc, sizeof arc, "ARCHIVE\\%ld", static_cast<long>(m.number));
     dos_remove(arc);
@@ -161,7 +163,7 @@ void archive(const mscb& m, std::vector<bool>* in_messages) {
 // one listing of the folder (numbers up to the last one issued), not from a
 // lookup of each name. When MSDIR.OLD cannot be read the texts stay in
 // MESSAGES, where nothing is lost.
-void archive_dropped(const std::vector<int32_t>& drop) {
+void archive_dropped(const std::vector<bool>& drop) {
     FILE* fp = dos_fopen(old_name, "rb");
     if (!fp) return;
     std::vector<bool> listing;
@@ -169,7 +171,8 @@ void archive_dropped(const std::vector<int32_t>& drop) {
     const bool listed = dos_numbered_files("MESSAGES", top, listing);
     std::vector<uint8_t> block(static_cast<size_t>(block_records) * MSCB_SIZE);
     int32_t first = 0, count = 0; // the records in the block
-    for (int32_t want : drop) {
+    for (int32_t want = 0; want < static_cast<int32_t>(drop.size()); ++want) {
+        if (!drop[static_cast<size_t>(want)]) continue;
         if (want >= first + count) {
             if (std::fseek(fp, static_cast<long>(want) * MSCB_SIZE, SEEK_SET) != 0) break;
             first = want;
@@ -236,7 +239,7 @@ scrub_result scrubup_mscf() {
     const int32_t last = last_message_number();
     FILE* out = dos_fopen(temp_name, "wb");
     if (!out) fatal_error("Cannot open TEMPMCF.VRD in scrubup_mscf()");
-    std::vector<int32_t> drop;
+    std::vector<bool> drop(static_cast<size_t>(dir_whole_records()), false);
     dir_order order{true, 0};
     bool ok = write_new_dir(out, last, drop, r, order);
     ok = std::fclose(out) == 0 && ok;
@@ -274,7 +277,7 @@ scrub_result scrubup_mscf() {
     if (!fp) fatal_error("Cannot open MSDIR.VRD in scrubup_mscf()");
     std::fclose(fp);
     open_mcf(&order);
-    if (!drop.empty()) archive_dropped(drop);
+    if (r.dropped) archive_dropped(drop);
     if (renamed == entry_change::unsynced)
         err_log("In scrubup_mscf () MESSAGES folder sync failure after the rename: the new "
                 "MSDIR.VRD is in use, dropped messages archived; check the disk");
