@@ -5,10 +5,10 @@
 // sessions back to back with line noise, the mailbox's memory, descriptors
 // and exit status checked. The long runs are made by hand (README.md).
 #include "tests/support/build_paths.h"
+#include "tests/support/faketime.h"
 
 #include <gtest/gtest.h>
 
-#include <glob.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,14 +16,6 @@
 #include <string>
 
 namespace {
-
-bool have_faketime() {
-    glob_t g{};
-    const bool found =
-        ::glob("/usr/lib/*/faketime/libfaketime.so.1", 0, nullptr, &g) == 0 && g.gl_pathc > 0;
-    ::globfree(&g);
-    return found;
-}
 
 // Runs killtest with `args`; its output, and its exit status in `status`.
 std::string killtest(const std::string& args, int& status) {
@@ -40,7 +32,7 @@ std::string killtest(const std::string& args, int& status) {
 }
 
 TEST(killtest_e2e, ten_kills_keep_every_acknowledged_message_and_user) {
-    if (!have_faketime()) GTEST_SKIP() << "libfaketime is not installed (tools/deps.sh)";
+    if (find_faketime().empty()) GTEST_SKIP() << "libfaketime is not installed (tools/deps.sh)";
     const unsigned seed = std::random_device{}();
     int status = -1;
     const std::string out =
@@ -51,7 +43,7 @@ TEST(killtest_e2e, ten_kills_keep_every_acknowledged_message_and_user) {
 }
 
 TEST(killtest_e2e, soak_keeps_memory_and_descriptors_flat) {
-    if (!have_faketime()) GTEST_SKIP() << "libfaketime is not installed (tools/deps.sh)";
+    if (find_faketime().empty()) GTEST_SKIP() << "libfaketime is not installed (tools/deps.sh)";
     const unsigned seed = std::random_device{}();
     int status = -1;
     const std::string out =

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -82,7 +83,8 @@ bool operator_lines::used_up() const {
 void operator_lines::read_stdin() {
     char buf[256];
     ssize_t r = ::read(0, buf, sizeof buf);
-    if (r <= 0) {
+    if (r < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (r <= 0) { // its end, or an error that stays
         stdin_open = false;
         return;
     }

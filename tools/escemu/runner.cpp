@@ -61,14 +61,16 @@ int run_emulator(int argc, char** argv, unit& u) {
                      u.name());
         return 2;
     }
+    catch_stop_signals();
     emu_pty pty;
     if (!pty.open(u.name(), o.link_path, o.path_file)) return 1;
     pty.announce(u.name(), u.title(), u.air.remote_call, u.air.remote_selcal);
-    catch_stop_signals();
 
     operator_lines lines;
     if (!o.script.empty() && !lines.open_script(u.name(), o.script)) return 1;
     bool quit = false, trace = o.trace;
+    const char* gone = nullptr; // why the emulator ends on its own
+    std::string got;
 
     auto run_line = [&](const std::string& l) {
         size_t sp = l.find(' ');
@@ -109,16 +111,12 @@ int run_emulator(int argc, char** argv, unit& u) {
         operator_lines::print(u.air.log);
         pty.write_out(u.out);
 
-        if (wait_input(pty, lines, 10)) {
-            uint8_t buf[256];
-            long r = pty.read_in(buf, sizeof buf);
-            if (r > 0 && trace)
-                u.air.note("from mailbox: " + visible(std::string(reinterpret_cast<char*>(buf),
-                                                                  static_cast<size_t>(r))));
-            for (long i = 0; i < r; ++i) u.from_host(buf[i]);
-        }
+        if (!wait_input(pty, lines, 10, got, gone)) break;
+        if (!got.empty() && trace) u.air.note("from mailbox: " + visible(got));
+        for (char c : got) u.from_host(static_cast<uint8_t>(c));
     }
     operator_lines::print(u.air.log);
     pty.close();
-    return lines.failed() ? 1 : 0;
+    if (gone) std::fprintf(stderr, "%s: %s: ending\n", u.name(), gone);
+    return lines.failed() || gone ? 1 : 0;
 }

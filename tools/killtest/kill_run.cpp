@@ -5,6 +5,7 @@
 #include "session/user_rec.h"
 #include "station_run.h"
 #include "store_check.h"
+#include "tests/support/faketime.h"
 
 #include <signal.h>
 #include <sys/stat.h>

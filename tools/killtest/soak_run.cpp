@@ -3,6 +3,7 @@
 
 #include "callers.h"
 #include "station_run.h"
+#include "tests/support/faketime.h"
 #include "tests/support/proc_cpu.h"
 
 #include <dirent.h>

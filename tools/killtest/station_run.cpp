@@ -1,7 +1,6 @@
 // The stations of a kill or soak run (see station_run.h).
 #include "station_run.h"
 
-#include <glob.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,15 +22,6 @@ int64_t real_seconds() {
 }
 
 } // namespace
-
-std::string find_faketime() {
-    glob_t g{};
-    std::string found;
-    if (::glob("/usr/lib/*/faketime/libfaketime.so.1", 0, nullptr, &g) == 0 && g.gl_pathc)
-        found = g.gl_pathv[0];
-    ::globfree(&g);
-    return found;
-}
 
 std::vector<std::string> run_clock::env() const {
     if (faketime.empty() || rate <= 1) return {};

@@ -78,6 +78,3 @@ struct run {
     // Waits until the mailbox has set its SELCAL in the controller.
     bool ready(station& s, double seconds = 30);
 };
-
-// Finds libfaketime.so.1 on this machine; empty when it is not installed.
-std::string find_faketime();

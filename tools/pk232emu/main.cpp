@@ -68,10 +68,10 @@ int main(int argc, char** argv) {
         }
     }
 
+    catch_stop_signals();
     emu_pty pty;
     if (!pty.open("pk232emu", link_path, path_file)) return 1;
     pty.announce("pk232emu", "PK-232", e.remote_call, e.remote_selcal);
-    catch_stop_signals();
 
     air_wire wire;
     if (!air_path.empty() && !wire.open(air_path)) return 1;
@@ -79,6 +79,8 @@ int main(int argc, char** argv) {
     operator_lines lines;
     if (!script.empty() && !lines.open_script("pk232emu", script)) return 1;
     bool quit = false;
+    const char* gone = nullptr; // why the emulator ends on its own
+    std::string got;
 
     // One operator or script line.
     auto run_line = [&](const std::string& l) {
@@ -114,13 +116,11 @@ int main(int argc, char** argv) {
         operator_lines::print(e.log);
         pty.write_out(e.out);
 
-        if (wait_input(pty, lines, 20)) {
-            uint8_t buf[256];
-            long r = pty.read_in(buf, sizeof buf);
-            for (long i = 0; i < r; ++i) e.from_host(buf[i]);
-        }
+        if (!wait_input(pty, lines, 20, got, gone)) break;
+        for (char c : got) e.from_host(static_cast<uint8_t>(c));
     }
     wire.close();
     pty.close();
-    return lines.failed() ? 1 : 0;
+    if (gone) std::fprintf(stderr, "pk232emu: %s: ending\n", gone);
+    return lines.failed() || gone ? 1 : 0;
 }
