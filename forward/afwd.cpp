@@ -151,13 +151,19 @@ void start() {
     afwd_partner p;
     copy_cut(p.call, core.remote_call, sizeof p.call);
     if (afw.hooks.find_partner) afw.hooks.find_partner(p);
-    // A caller reading a message is stopped first; a message being
-    // received is closed unfiled (nothing was acknowledged), so that no
-    // capture stays open behind the pass.
-    if (core.session_state == SS_OUT || core.session_state == SS_TSF || xfr.rfile) {
+    // A caller reading a message or a list is stopped first; a message
+    // being received is closed unfiled (nothing was acknowledged), so that
+    // no capture stays open behind the pass. What the caller asked for with
+    // its login's rights does not go out after the pass.
+    if (core.session_state == SS_OUT || core.session_state == SS_TSF || xfr.rfile ||
+        (xfr.send_fp && !xfr.send_fp_is_operator)) {
         close_session_files();
         core.session_state = SS_OPN;
     }
+    // Whoever started it, the pass ends the login on the link: its end
+    // logs the partner in afresh (receive_mode); stopped, it leaves the
+    // station at the login.
+    if (afw.hooks.pass_starts) afw.hooks.pass_starts();
     chn.activity_time = core.now;
     core.mbo_on = 0;
     // The pass has the link: a greeting still due for it would take the

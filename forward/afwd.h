@@ -37,6 +37,8 @@ struct afwd_hooks_rec {
     void (*receive_mode)() = nullptr;
     // The session's open files closed, nothing marked.
     void (*close_files)() = nullptr;
+    // The pass takes the link: the login on it ends, with its rights.
+    void (*pass_starts)() = nullptr;
     // Every change of the dialogue state, with what caused it.
     void (*state_changed)(int16_t from, int16_t to, const char* why) = nullptr;
 };

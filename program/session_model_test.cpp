@@ -148,6 +148,39 @@ TEST(session_model, replays_of_faults_found) {
   4. operator: Tab d
   5. 5 s pass
   6. 5 s pass)"},
+        {4125022,
+         "the pass the operator starts stops the list a privileged login asked for: it does not "
+         "go out after the pass to the partner it logs in",
+         R"(  1. link up (mailbox sending)
+  2. 5 s pass
+  3. operator: Tab {
+  4. caller: "LOGIN K5FAR+?"
+  5. caller: "LOGIN W2PRV"
+  6. caller: "YES"
+  7. operator: Tab f 'VP2VABC' Enter
+  8. operator: Tab d
+  9. caller: "L+?")"},
+        {2092041, "the same for a partner's own list",
+         R"(  1. link up (mailbox sending)
+  2. 40 s pass
+  3. caller: "LOGIN N1BBS+?"
+  4. operator: Tab f 'VP2VAB' Enter
+  5. caller: "SP"
+  6. operator: Tab d
+  7. caller: "L+?")"},
+        {4125022,
+         "the pass the operator starts ends the login: stopped, it leaves the station at the "
+         "login, not at the privileged command level of before",
+         R"(  1. link up (caller sending)
+  2. 5 s pass
+  3. 5 s pass
+  4. caller: "LOGIN W2PRV+?"
+  5. operator: Tab f 'W1AAA' Enter
+  6. operator: Tab d
+  7. operator: Esc
+  8. operator: Tab k
+  9. controller: status IDL, caller sending
+  10. caller: "L+?")"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -59,6 +59,15 @@ void receive_mode() {
     core.session_state = SS_OPN;
 }
 
+// The login on the link ends with a pass of this station, whether the
+// caller asked for it (RFRF) or the operator did: its end gives the partner
+// command level again (receive_mode); a CNCN or the operator's Esc or
+// mailbox switch leaves it at the login, which it must pass again.
+void pass_starts() {
+    end_login();
+    core.session_state = SS_SBY;
+}
+
 } // namespace
 
 void afaf_cmd(mbo_input& in) {
@@ -106,15 +115,12 @@ void afaf_cmd(mbo_input& in) {
 void rfrf_cmd(mbo_input& in) {
     turn_lf(in);
     afwd_start();
-    // The caller's login ends with this station's pass: its end gives the
-    // partner command level again (receive_mode), a CNCN or the operator's
-    // mailbox switch leaves it at the login, which it must pass again.
-    if (core.fwd_call) end_login();
 }
 
 void afwd_session_install() {
     afw.hooks.find_partner = find_partner;
     afw.hooks.receive_mode = receive_mode;
     afw.hooks.close_files = close_files;
+    afw.hooks.pass_starts = pass_starts;
     chn.afwd_line = afwd_line;
 }

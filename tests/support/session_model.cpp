@@ -8,6 +8,7 @@
 #include "core/link.h"
 #include "core/settings.h"
 #include "core/state.h"
+#include "forward/afwd.h"
 #include "forward/transfer_state.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -180,9 +181,12 @@ struct model_run_state : mail_test {
     int next_mark = 1;
     std::set<std::string> claims;         // calls named since the last link ended
     std::set<std::string> operator_named; // of those, the ones the operator typed
-    std::set<int32_t> acked;              // "Nr n Filed" seen
-    std::set<int32_t> cancelled;          // CANCEL n sent
-    int last_mark_sent = 0;               // the marker of the caller's last text line
+    // Calls a caller's own line named since the link came up and since a
+    // forwarding pass last ran: the only logins that may hold their rights.
+    std::set<std::string> own_claims;
+    std::set<int32_t> acked;     // "Nr n Filed" seen
+    std::set<int32_t> cancelled; // CANCEL n sent
+    int last_mark_sent = 0;      // the marker of the caller's last text line
     int16_t prev_mode = LM_FEC;
     size_t base_fds = 0;
     std::string failure;
@@ -207,6 +211,17 @@ struct model_run_state : mail_test {
         model_ctl::install();
         current = this;
         model_ctl::on_marker = [](int mark, bool subject) { current->marker_sent(mark, subject); };
+        // A forwarding pass ends every login's rights: whatever holds them
+        // afterwards must have logged in again. Every change the dialogue
+        // makes is a pass running; the stops from outside (which also come
+        // when no pass runs) are not.
+        afw.hooks.state_changed = [](int16_t, int16_t, const char* why) {
+            static const char* const stops[] = {"operator's Esc", "CNCN received", "session closed",
+                                                "mailbox switched off"};
+            for (const char* stop : stops)
+                if (std::strcmp(why, stop) == 0) return;
+            if (current) current->own_claims.clear();
+        };
         dir.write("FORWARD.VRD", "N1BBS N1BBS\r\nK5FAR N1BBS\r\n#NENG.CT N1BBS\r\n");
         for (const model_user& u : model_users)
             if (registered(u)) add_user(u.call, u.flags);
@@ -262,6 +277,7 @@ struct model_run_state : mail_test {
         if (prev_mode == LM_ARQ && lnk.link_mode != LM_ARQ) {
             claims.clear();
             operator_named.clear();
+            own_claims.clear();
             link_ended = true;
         }
         prev_mode = lnk.link_mode;
@@ -363,6 +379,11 @@ struct model_run_state : mail_test {
         if (mbo.privileged) {
             if (!core.logged_in || !privileged_call(call))
                 fail("privileges: '" + std::string(call) + "' is privileged");
+            else if (!own_claims.count(call))
+                fail("privileges: '" + std::string(call) +
+                     "' is privileged, its own login on this link ended by a forwarding pass "
+                     "(remote " +
+                     core.remote_call + ")");
         }
         // Acknowledged messages: on disk, listed, their size.
         const std::string s_all = model_ctl::sent;
@@ -410,7 +431,10 @@ struct model_run_state : mail_test {
             if (up.find(u.call) == std::string::npos) continue;
             for (const char* c : {u.call, std::strlen(u.call) == 7 ? u.call + 1 : u.call}) {
                 claims.insert(c);
-                if (by_operator) operator_named.insert(c);
+                if (by_operator)
+                    operator_named.insert(c);
+                else
+                    own_claims.insert(c);
             }
         }
     }
@@ -751,6 +775,7 @@ struct model_run_state : mail_test {
         r.longest_pass_ms = longest_pass;
         r.counts = counts;
         model_ctl::on_marker = nullptr;
+        afw.hooks.state_changed = nullptr;
         current = nullptr;
         TearDown();
         return r;
