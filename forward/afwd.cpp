@@ -155,7 +155,7 @@ void start() {
     // being received is closed unfiled (nothing was acknowledged), so that
     // no capture stays open behind the pass. What the caller asked for with
     // its login's rights does not go out after the pass.
-    if (core.session_state == SS_OUT || core.session_state == SS_TSF || xfr.rfile ||
+    if (core.session_state == SS_OUT || core.session_state == SS_TSF || xfr.rfile || xfr.xmit_fp ||
         (xfr.send_fp && !xfr.send_fp_is_operator)) {
         close_session_files();
         core.session_state = SS_OPN;

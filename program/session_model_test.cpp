@@ -181,6 +181,16 @@ TEST(session_model, replays_of_faults_found) {
   8. operator: Tab k
   9. controller: status IDL, caller sending
   10. caller: "L+?")"},
+        {4002,
+         "the pass stops a message being read that was not the reader's own (the session stays "
+         "at command level for those)",
+         R"(  1. link up (caller sending)
+  2. 5 s pass
+  3. 5 s pass
+  4. caller: "N0NEW W2PRV+?"
+  5. caller: "Body ZQ011X text"
+  6. operator: Tab d
+  7. caller: "R 6+?")"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
