@@ -6,6 +6,7 @@
 #include "core/link.h"
 #include "core/state.h"
 #include "core/timers.h"
+#include "forward/transfer_state.h"
 #include "session/mbo_state.h"
 #include "session/user_rec.h"
 #include "tests/support/session.h"
@@ -107,7 +108,7 @@ TEST_F(link_watch_case, the_end_of_the_link_ends_what_ran_on_it) {
     struct tcase {
         const char* name;
         int16_t mbo_on, state, logged_in, fwd_call, fwd_active;
-        bool closed;          // close_mbo ran: the delayed disconnect is armed
+        bool closed;          // close_mbo ran: the number in hand is dropped
         int16_t mbo_on_after; // the forwarding pass of an RFRF puts the mailbox back on
     };
     const tcase rows[] = {
@@ -130,9 +131,11 @@ TEST_F(link_watch_case, the_end_of_the_link_ends_what_ran_on_it) {
         core.fwd_active = r.fwd_active;
         mbo.disc_armed = 0;
         mbo.ncnc_due = 1;
+        xfr.cur_msg = 7;
         link_gone();
         passes();
-        EXPECT_EQ(mbo.disc_armed != 0, r.closed) << r.name;
+        EXPECT_EQ(xfr.cur_msg == 0, r.closed) << r.name;
+        EXPECT_EQ(mbo.disc_armed, 0) << r.name; // a lost link has nothing left to end
         EXPECT_EQ(core.session_state, SS_SBY) << r.name;
         EXPECT_EQ(core.logged_in, 0) << r.name;
         EXPECT_EQ(core.fwd_call, 0) << r.name;

@@ -45,8 +45,8 @@ void back_to_command_level();
 void logout_cmd(mbo_input& in);
 // A line ending in the end word: the session ends without a reply.
 void end_word_cmd(mbo_input& in);
-// Ends the session (flag 1: the link was lost) and arms the delayed
-// disconnect.
+// Ends the session (flag 1: the link was lost); with the link still up,
+// arms the delayed disconnect, until which no line of the station is taken.
 void close_mbo(int16_t flag);
 // The link's identity goes: remote_call back to "****", no login, no
 // rights. Every end of a link and every new link calls it, so that nothing

@@ -458,6 +458,44 @@ TEST_F(login, a_barred_caller_is_dropped_by_the_delayed_disconnect) {
     EXPECT_EQ(mbo.disc_armed, 0);
 }
 
+// The session a barred caller or the end word closed ends its link 2
+// seconds later: a login the station sends meanwhile is not taken, so no
+// session starts only to be cut by that disconnect, and the bar holds.
+TEST_F(login, a_session_closed_on_the_link_takes_no_login_before_its_disconnect) {
+    const struct {
+        const char* name;
+        bool barred; // else a logged-in caller's end word
+        const char* next;
+    } cases[] = {
+        {"barred, then LOGIN", true, "LOGIN W2XYZ+?"},
+        {"barred, then an answerback", true, "DE W2XYZ WXYZ+?"},
+        {"end word, then LOGIN", false, "LOGIN W2XYZ+?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        add_user("N0BAR", UF_BARRED);
+        add_user("W2XYZ");
+        if (c.barred) {
+            aab_start();
+            EXPECT_EQ(answer("DE N0BAR+?"), "");
+        } else {
+            log_in();
+            EXPECT_EQ(answer("73 SK"), "");
+        }
+        ASSERT_EQ(mbo.disc_armed, 1);
+        const int64_t t = core.now;
+        core.now = t + 1;
+        disc_timer();
+        EXPECT_EQ(answer(c.next), "");
+        EXPECT_EQ(core.logged_in, 0);
+        EXPECT_EQ(core.session_state, SS_SBY);
+        core.now = t + 3;
+        disc_timer();
+        EXPECT_EQ(sent(true), "\033A");
+    }
+}
+
 TEST_F(login, the_delayed_disconnect_is_dropped_once_the_link_is_gone) {
     close_mbo(0);
     lnk.link_mode = LM_FEC;

@@ -162,6 +162,10 @@ void dispatch(mbo_input& in) {
 
 void mbo_line(const char* raw) {
     if (lnk.link_mode != LM_ARQ || core.monitoring) return;
+    // The session closed on this link (the end word, a barred caller) ends
+    // the link in a moment: nothing the station sends meanwhile is taken,
+    // a login least of all, which that disconnect would cut.
+    if (mbo.disc_armed) return;
     mbo_input in;
     take_line(raw, in);
     if (aab_active() && !message_text_state()) {

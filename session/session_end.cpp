@@ -84,7 +84,9 @@ void close_mbo(int16_t flag) {
     tmr.prompt_time = core.now;
     xfr.cur_msg = 0;
     core.mbo_on = 1;
-    mbo.disc_armed = 1;
+    // The end of a session on a live link reaches the air before the link
+    // ends; a lost link has nothing left to end.
+    mbo.disc_armed = flag == 1 ? 0 : 1;
     mbo.disc_time = core.now;
     clear_link_identity();
 }
