@@ -11,13 +11,31 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
 using namespace e2e;
+
+// A program that stops for a while, as on a loaded machine: stopped now,
+// continued `seconds` later.
+struct stall {
+    int pid;
+    std::thread resume;
+    stall(int process, int seconds) : pid(process) {
+        if (pid > 1) ::kill(pid, SIGSTOP);
+        resume = std::thread([this, seconds] {
+            std::this_thread::sleep_for(std::chrono::seconds(seconds));
+            if (pid > 1) ::kill(pid, SIGCONT);
+        });
+    }
+    ~stall() { resume.join(); }
+};
 
 TEST(afwd_pk232_e2e, a_partner_forwards_and_is_forwarded_to) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
@@ -75,11 +93,26 @@ TEST(afwd_pk232_e2e, a_partner_forwards_and_is_forwarded_to) {
     s.emu("LOGOUT+?");
     ASSERT_TRUE(wait_for([&] { return s.count("link ended by the mailbox") == 3; }, 30)) << s.log();
     ASSERT_TRUE(s.shows("rcv/fec/sby")) << s.shown;
+    const int mailbox = t.child_pid("mbx-" + s.name);
+    ASSERT_GT(mailbox, 1);
     s.emu("/link N1XYZ 1XYZ");
     ASSERT_TRUE(wait_for([&] { return s.count("N1XYZ de N0CALL QTC 0 GA+?") == 2; }, 60))
         << s.log();
+    // The keys and the partner's turn-over reach the mailbox by two paths,
+    // and on a loaded machine both wait for it at once (here: the mailbox
+    // is held for two seconds). A D taken while the mailbox holds the turn,
+    // or counts it as its own until the controller's next report, starts
+    // the pass at once. So the pass is asked for only once the status line
+    // says N1XYZ holds the turn, and the turn-over is sent only once the
+    // menu has closed on D (the request taken).
+    const stall held(mailbox, 2);
+    ASSERT_TRUE(wait_for([&] { return s.link_status().substr(0, 8) == "RCV/ARQ/"; }, 20))
+        << s.screen();
     s.key("Tab");
+    ASSERT_TRUE(s.on_screen(" Selection:", 10)) << s.screen();
     s.key("d");
+    ASSERT_TRUE(wait_for([&] { return s.screen().find(" Selection:") == std::string::npos; }, 10))
+        << s.screen();
     // A bare turn-over is no command: the mailbox says so, hands the turn
     // back and has its offer wait behind; the next turn-over is no answer
     // to the offer.
