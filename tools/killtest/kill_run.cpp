@@ -317,12 +317,7 @@ int kill_test::go() {
         "bytes, %d acknowledged only in ARCHIVE\n",
         fa.records, fa.cancelled, fa.header, fa.users, static_cast<long long>(fa.torn_dir),
         static_cast<long long>(fa.torn_users), fa.archived);
-    // Internal errors the mailbox recorded (each restarted it).
-    std::ifstream errlog(a.dir + "/ERRLOG");
-    int errors = 0;
-    for (std::string line; std::getline(errlog, line); ++errors)
-        if (errors < 20) std::printf("ERRLOG: %s\n", line.c_str());
-    std::printf("ERRLOG lines: %d\n", errors);
+    print_errlog(a.dir);
     if (!bad.empty()) return fail(bad);
     std::printf("every check held\n");
     return 0;

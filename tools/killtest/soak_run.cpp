@@ -230,11 +230,7 @@ int soak_test::go() {
     if (o.idle_seconds > 0)
         std::printf("idle CPU over %.0f s: %.4f%% of a core\n", quiet, idle_pct);
     std::printf("exit status on SIGTERM %d\n", status);
-    std::ifstream errlog(s.dir + "/ERRLOG");
-    int errors = 0;
-    for (std::string line; std::getline(errlog, line); ++errors)
-        if (errors < 20) std::printf("ERRLOG: %s\n", line.c_str());
-    std::printf("ERRLOG lines: %d\n", errors);
+    print_errlog(s.dir);
     bool ok = true;
     if (growth >= 1024) ok = false, std::printf("BROKEN: memory grew by 1 MiB or more\n");
     if (fds_end.size() > fds100.size() + 1 || fds_max > fds100.size() + 1 || station_file)

@@ -161,3 +161,11 @@ bool run::ready(station& s, double seconds) {
     pause(std::max(200, 2000 / clock.rate));
     return true;
 }
+
+void print_errlog(const std::string& dir) {
+    std::ifstream errlog(dir + "/ERRLOG");
+    int errors = 0;
+    for (std::string line; std::getline(errlog, line); ++errors)
+        if (errors < 20) std::printf("ERRLOG: %s\n", line.c_str());
+    std::printf("ERRLOG lines: %d\n", errors);
+}

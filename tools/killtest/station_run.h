@@ -78,3 +78,7 @@ struct run {
     // Waits until the mailbox has set its SELCAL in the controller.
     bool ready(station& s, double seconds = 30);
 };
+
+// Prints the internal errors the mailbox in `dir` recorded in ERRLOG (each
+// restarted it): the first 20 lines, then how many there are.
+void print_errlog(const std::string& dir);
