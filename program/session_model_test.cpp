@@ -191,6 +191,15 @@ TEST(session_model, replays_of_faults_found) {
   5. caller: "Body ZQ011X text"
   6. operator: Tab d
   7. caller: "R 6+?")"},
+        {5009438,
+         "the YES logs in the call the caller confirms, not the one the operator named meanwhile",
+         R"(  1. link up (caller sending)
+  2. 5 s pass
+  3. 2 s pass
+  4. caller: "RH 1+?"
+  5. caller: "LOGIN K5FAR+?"
+  6. operator: Tab f 'W2PRV' Enter
+  7. caller: "YES+?")"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -102,6 +102,7 @@ void login_cmd(mbo_input& in) {
 void confirm_call(const char* call) {
     // The call is only claimed until it is confirmed.
     core.call_known = 0;
+    copy_cut(mbo.confirming, call, sizeof mbo.confirming);
     if (core.logged_in) {
         // Becoming another station ends the login under the old call: the
         // new one has yet to be confirmed, registered and checked.
@@ -133,8 +134,12 @@ void new_answer(mbo_input& in) {
             call_unknown();
             return;
         }
-        char call[sizeof core.remote_call];
-        copy_cut(call, core.remote_call, sizeof call);
+        // The call asked about is the one confirmed, whatever the operator
+        // named the station meanwhile: the caller's own login names it, as
+        // a LOGIN line does.
+        char call[sizeof mbo.confirming];
+        copy_cut(call, mbo.confirming, sizeof call);
+        copy_cut(core.remote_call, call, sizeof core.remote_call);
         user_register(call, mbo.user_call);
         turn_lf(in);
         tmr.prompt_time = core.now;

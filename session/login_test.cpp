@@ -367,6 +367,30 @@ TEST_F(login, the_new_user_is_registered_with_no_flags) {
     EXPECT_EQ(users.user_rec.last_login, core.now);
 }
 
+// The operator names the station (the change-call dialog) while a caller
+// confirms a new call: the YES confirms the call the caller was asked
+// about, which is registered and logged in, never the named call and its
+// rights.
+TEST_F(login, a_confirmation_logs_in_the_call_confirmed_not_a_name_the_operator_typed) {
+    for (const uint16_t flags : {uint16_t{0}, uint16_t{UF_PRIV}, uint16_t{UF_BBS}}) {
+        SCOPED_TRACE(flags);
+        restart();
+        add_user("W2XYZ", flags);
+        EXPECT_EQ(answer("LOGIN N0NEW+?"), "\nPlease Confirm Your Call 'N0NEW' - Yes/No+?");
+        std::strcpy(core.remote_call, "W2XYZ");
+        core.call_known = 1;
+        answer("YES+?");
+        EXPECT_EQ(core.logged_in, 1);
+        EXPECT_STREQ(mbo.user_call, "N0NEW");
+        EXPECT_STREQ(core.remote_call, "N0NEW");
+        EXPECT_EQ(mbo.user_flags, 0);
+        EXPECT_EQ(mbo.privileged, 0);
+        char call[] = "N0NEW";
+        char out[8];
+        EXPECT_TRUE(find_user(call, out));
+    }
+}
+
 struct report_case {
     const char* call;
     uint16_t flags;

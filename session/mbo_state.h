@@ -20,6 +20,7 @@ struct aab_wait {
 struct mbo_state {
     int16_t ncnc_due = 0;    // switching the mailbox off mid-link sends "\nNCNC"
     char user_call[8] = "";  // the logged-in user as messages address it (at most 6)
+    char confirming[8] = ""; // the call the caller is asked to confirm (SS_NEW)
     uint16_t user_flags = 0; // the session's copy of the user's register flags
     int16_t privileged = 0;  // user_flags had UF_PRIV at login
     int16_t disc_armed = 0;  // the delayed disconnect after close_mbo is pending

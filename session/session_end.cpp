@@ -99,6 +99,7 @@ void clear_link_identity() {
     mbo.privileged = 0;
     mbo.user_flags = 0;
     mbo.user_call[0] = 0;
+    mbo.confirming[0] = 0;
     redraw.status_dirty = 1;
 }
 

@@ -381,8 +381,8 @@ struct model_run_state : mail_test {
                 fail("privileges: '" + std::string(call) + "' is privileged");
             else if (!own_claims.count(call))
                 fail("privileges: '" + std::string(call) +
-                     "' is privileged, its own login on this link ended by a forwarding pass "
-                     "(remote " +
+                     "' is privileged with no login of its own on this link since it came up "
+                     "or a forwarding pass last ran (remote " +
                      core.remote_call + ")");
         }
         // Acknowledged messages: on disk, listed, their size.
