@@ -182,6 +182,8 @@ void start() {
     if (core.fwd_call) {
         end_link();
     } else {
+        // The pass runs while it hands over: its words name the partner.
+        set_active(AF_OFFER, "nothing to offer");
         hand_over();
     }
 }

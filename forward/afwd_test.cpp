@@ -122,11 +122,12 @@ TEST_F(afwd_dialogue, two_messages_filed_and_refused_then_the_link_handed_over) 
     EXPECT_EQ(core.mbo_on, 1);
     EXPECT_EQ(trail, (std::vector<int16_t>{AF_OFFER, AF_OFFER, AF_SEND, AF_OFFER, AF_IDLE}));
 
-    // The second pass offers nothing acknowledged again.
+    // The second pass offers nothing acknowledged again; its hand-over
+    // names the partner, whose login the pass ended.
     fwd.fwd_request = 1;
     out = start_pass();
     EXPECT_EQ(out.find("AFAF"), std::string::npos) << out;
-    EXPECT_NE(out.find("QRU\nRFRF\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("N1XYZ de K9ABC QRU\nRFRF\n"), std::string::npos) << out;
 }
 
 // This station's pass in the fault sweep (tests/support/fault_sweep.h): the
