@@ -5,18 +5,30 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 
+// The process's CPU clock as the kernel keeps it, in seconds.
+double own_cpu_clock() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
 TEST(proc_cpu, counts_the_time_a_busy_process_spends_and_not_the_time_it_sleeps) {
     const double t0 = cpu_seconds(::getpid());
     ASSERT_GE(t0, 0.0);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    // 0.3 s of the processor, however long a loaded machine takes to give it.
+    const double c0 = own_cpu_clock();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     volatile unsigned spin = 0;
-    while (std::chrono::steady_clock::now() < until) spin = spin + 1;
+    while (own_cpu_clock() - c0 < 0.3 && std::chrono::steady_clock::now() < give_up)
+        for (int i = 0; i < 100000; ++i) spin = spin + 1;
     const double t1 = cpu_seconds(::getpid());
-    EXPECT_GT(t1 - t0, 0.1) << "300 ms of spinning";
+    EXPECT_GT(t1 - t0, 0.25) << "0.3 s of spinning";
+    EXPECT_LT(t1 - t0, 0.5) << "0.3 s of spinning";
     ::usleep(300 * 1000);
     EXPECT_LT(cpu_seconds(::getpid()) - t1, 0.1) << "300 ms of sleep";
 }
